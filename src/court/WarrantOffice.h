@@ -1,0 +1,95 @@
+#pragma once
+
+#include "court/Warrant.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QCoroTask>
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+class TokenStore;
+
+// The office's side of the pairing with the court: the token, the standing warrant, the faults,
+// and the report of service. One shared instance; main thread only.
+class WarrantOffice : public QObject
+{
+    Q_OBJECT
+    // The token itself never reaches the screens; they only need to know whether one is held.
+    Q_PROPERTY(bool hasToken READ hasToken NOTIFY tokenChanged)
+    Q_PROPERTY(bool hasStanding READ hasStanding NOTIFY standingChanged)
+    Q_PROPERTY(int standingSubjectCount READ standingSubjectCount NOTIFY standingChanged)
+    Q_PROPERTY(QString fault READ faultText NOTIFY faultChanged)
+    Q_PROPERTY(bool hasFault READ hasFault NOTIFY faultChanged)
+    Q_PROPERTY(bool swearing READ swearing NOTIFY swearingChanged)
+
+public:
+    // Time-outs of the three requests; tests may shorten them through setTimeouts().
+    struct Timeouts
+    {
+        std::chrono::milliseconds fetch{12000};
+        std::chrono::milliseconds claim{20000};
+        std::chrono::milliseconds report{20000};
+        std::chrono::milliseconds reportRetryDelay{4000};
+    };
+
+    static WarrantOffice &shared();
+
+    // An office of its own, for tests: its own token store and court address.
+    explicit WarrantOffice(TokenStore *store, QObject *parent = nullptr);
+    ~WarrantOffice() override;
+
+    [[nodiscard]] std::optional<QString> token() const { return m_token; }
+    [[nodiscard]] std::optional<Warrant> standing() const { return m_standing; }
+    [[nodiscard]] std::optional<QString> fault() const { return m_fault; }
+    [[nodiscard]] bool swearing() const { return m_swearing; }
+
+    [[nodiscard]] bool hasToken() const { return m_token.has_value(); }
+    [[nodiscard]] bool hasStanding() const { return m_standing.has_value(); }
+    [[nodiscard]] int standingSubjectCount() const { return m_standing ? int(m_standing->subjects.size()) : 0; }
+    [[nodiscard]] QString faultText() const { return m_fault.value_or(QString()); }
+    [[nodiscard]] bool hasFault() const { return m_fault.has_value(); }
+
+    QCoro::Task<> refresh();
+    QCoro::Task<> swear(QString code);
+    void reportServed(int struck);
+    Q_INVOKABLE void release();
+    Q_INVOKABLE void restoreAfterDemonstration();
+
+    // For the screens: start a claim or a refresh without awaiting it.
+    Q_INVOKABLE void swearCode(const QString &code);
+    Q_INVOKABLE void startRefresh();
+    // Upper case, only A–Z and 0–9, at most five characters.
+    [[nodiscard]] static QString tidy(const QString &code);
+    Q_INVOKABLE QString tidyCode(const QString &code) const { return tidy(code); }
+
+    // The demonstration seed sets up a whole invented state at once.
+    void setToken(std::optional<QString> token);
+    void setStanding(std::optional<Warrant> standing);
+
+    // The court service's base URL: AXWRIGHT_COURT_URL, else the built-in default.
+    [[nodiscard]] static QUrl courtBaseURL();
+    void setBaseURL(const QUrl &url);
+    void setTimeouts(const Timeouts &timeouts);
+
+Q_SIGNALS:
+    void tokenChanged();
+    void standingChanged();
+    void faultChanged();
+    void swearingChanged();
+
+private:
+    void setFault(std::optional<QString> fault);
+    void setSwearing(bool swearing);
+
+    TokenStore *m_store = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    QUrl m_baseURL;
+    Timeouts m_timeouts;
+    std::optional<QString> m_token;
+    std::optional<Warrant> m_standing;
+    std::optional<QString> m_fault;
+    bool m_swearing = false;
+};

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "court/Warrant.h"
+#include "engine/CondemnedTrack.h"
+#include "engine/Phase.h"
+#include "roll/MortuaryRoll.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MusicScripting;
+class RosterModel;
+class WarrantOffice;
+
+// The heart of the office: the phase, the roster, the marks and the run of sentences.
+// One shared instance; every field is read and written on the main thread.
+class ExecutionEngine : public QObject
+{
+    Q_OBJECT
+    // The phase as the screens read it: its case name, its boolean payload (interrupted, halted)
+    // and its text payload (the failed read's message).
+    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
+    Q_PROPERTY(bool phaseFlag READ phaseFlag NOTIFY phaseChanged)
+    Q_PROPERTY(QString phaseMessage READ phaseMessage NOTIFY phaseChanged)
+    Q_PROPERTY(RosterModel *rosterModel READ rosterModel CONSTANT)
+    Q_PROPERTY(int rosterCount READ rosterCount NOTIFY rosterChanged)
+    Q_PROPERTY(int markedCount READ markedCount NOTIFY markedChanged)
+    Q_PROPERTY(int markedTrackCount READ markedTrackCount NOTIFY markedChanged)
+    Q_PROPERTY(bool hasRosterWarrant READ hasRosterWarrant NOTIFY rosterWarrantChanged)
+    Q_PROPERTY(double rosterWarrantIssuedAt READ rosterWarrantIssuedAt NOTIFY rosterWarrantChanged)
+    Q_PROPERTY(int warrantNamedCount READ warrantNamedCount NOTIFY warrantNamedCountChanged)
+    Q_PROPERTY(int absentCount READ absentCount NOTIFY rosterChanged)
+    Q_PROPERTY(bool ceremonyShown READ ceremonyShown WRITE setCeremonyShown NOTIFY ceremonyShownChanged)
+    Q_PROPERTY(bool hasRollError READ hasRollError NOTIFY rollErrorChanged)
+    Q_PROPERTY(QString rollError READ rollErrorText NOTIFY rollErrorChanged)
+    Q_PROPERTY(int currentSentence READ currentSentence NOTIFY currentSentenceChanged)
+    Q_PROPERTY(bool haltRequested READ haltRequested NOTIFY haltRequestedChanged)
+    Q_PROPERTY(int unheardCount READ unheardCount NOTIFY unheardCountChanged)
+    // The aftermath's tallies, over the whole roster.
+    Q_PROPERTY(int struckCount READ struckCount NOTIFY talliesChanged)
+    Q_PROPERTY(int stayedCount READ stayedCount NOTIFY talliesChanged)
+    Q_PROPERTY(int reprievedCount READ reprievedCount NOTIFY talliesChanged)
+    // The stayed tracks as the aftermath lists them: "name · artist", in roster order.
+    Q_PROPERTY(QStringList stayedLines READ stayedLines NOTIFY talliesChanged)
+
+public:
+    static ExecutionEngine &shared();
+    explicit ExecutionEngine(QObject *parent = nullptr);
+    ~ExecutionEngine() override;
+
+    // Fields.
+    [[nodiscard]] Phase phase() const { return m_phase; }
+    [[nodiscard]] const QList<CondemnedTrack> &roster() const { return m_roster; }
+    [[nodiscard]] const QSet<QString> &marked() const { return m_marked; }
+    [[nodiscard]] std::optional<Warrant> rosterWarrant() const { return m_rosterWarrant; }
+    [[nodiscard]] int warrantNamedCount() const { return m_warrantNamedCount; }
+    [[nodiscard]] bool ceremonyShown() const { return m_ceremonyShown; }
+    [[nodiscard]] std::optional<QString> rollError() const { return m_rollError; }
+    [[nodiscard]] int currentSentence() const { return m_currentSentence; }
+    [[nodiscard]] bool haltRequested() const { return m_haltRequested; }
+    [[nodiscard]] int unheardCount() const { return m_unheardCount; }
+    [[nodiscard]] std::optional<MortuaryRoll> roll() const { return m_roll; }
+    [[nodiscard]] bool hasScripting() const { return m_scripting != nullptr; }
+
+    // Derived.
+    [[nodiscard]] QList<CondemnedTrack> markedTracks() const;
+    [[nodiscard]] int struckCount() const;
+    [[nodiscard]] QList<CondemnedTrack> stayedTracks() const;
+    [[nodiscard]] int reprievedCount() const;
+
+    // Operations.
+    Q_INVOKABLE void presentCredentials();
+    Q_INVOKABLE void readBlock();
+    void toggle(const CondemnedTrack &track);
+    Q_INVOKABLE void toggleRow(int row);
+    Q_INVOKABLE void openMusic();
+    Q_INVOKABLE void sealCompleted();
+    Q_INVOKABLE void requestHalt(bool quitAfter);
+    Q_INVOKABLE void retryTheStayed();
+    Q_INVOKABLE void viewRoll();
+    Q_INVOKABLE static void viewRollsFolder();
+    Q_INVOKABLE void adjournDemonstration();
+
+    // The two fields the screens write.
+    void setCeremonyShown(bool shown);
+    Q_INVOKABLE void clearRollError();
+
+    // The demonstration seed sets up a whole state at once.
+    void seedState(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
+                   int warrantNamedCount);
+    void setPhase(const Phase &phase);
+    void setCurrentSentence(int sentence);
+    void setStrikeState(const CondemnedTrack::StrikeState &state, const QString &persistentID);
+    void resetRunState();
+
+    // Where the engine finds Music and the court; tests install their own.
+    void setScriptingFactory(std::function<std::unique_ptr<MusicScripting>()> factory);
+    void setOffice(WarrantOffice *office);
+
+    // Property readers for the screens.
+    [[nodiscard]] QString phaseName() const { return m_phase.name(); }
+    [[nodiscard]] bool phaseFlag() const { return m_phase.interrupted() || m_phase.halted(); }
+    [[nodiscard]] QString phaseMessage() const { return m_phase.message(); }
+    [[nodiscard]] RosterModel *rosterModel() const { return m_rosterModel; }
+    [[nodiscard]] int rosterCount() const { return int(m_roster.size()); }
+    [[nodiscard]] int markedCount() const { return int(m_marked.size()); }
+    [[nodiscard]] int markedTrackCount() const { return int(markedTracks().size()); }
+    [[nodiscard]] bool hasRosterWarrant() const { return m_rosterWarrant.has_value(); }
+    [[nodiscard]] double rosterWarrantIssuedAt() const { return m_rosterWarrant ? m_rosterWarrant->issuedAt : 0; }
+    [[nodiscard]] int absentCount() const;
+    [[nodiscard]] bool hasRollError() const { return m_rollError.has_value(); }
+    [[nodiscard]] QString rollErrorText() const { return m_rollError.value_or(QString()); }
+    [[nodiscard]] int stayedCount() const { return int(stayedTracks().size()); }
+    [[nodiscard]] QStringList stayedLines() const;
+
+Q_SIGNALS:
+    void phaseChanged();
+    void rosterChanged();
+    void markedChanged();
+    void rosterWarrantChanged();
+    void warrantNamedCountChanged();
+    void ceremonyShownChanged();
+    void rollErrorChanged();
+    void currentSentenceChanged();
+    void haltRequestedChanged();
+    void unheardCountChanged();
+    void talliesChanged();
+    void rollChanged();
+
+private:
+    // The private fields and tasks belong to the engine's implementation.
+    Phase m_phase = Phase::credentials();
+    QList<CondemnedTrack> m_roster;
+    QSet<QString> m_marked;
+    std::optional<Warrant> m_rosterWarrant;
+    int m_warrantNamedCount = 0;
+    std::optional<Warrant> m_warrantToReport;
+    bool m_ceremonyShown = false;
+    std::optional<QString> m_rollError;
+    int m_currentSentence = 0;
+    bool m_haltRequested = false;
+    int m_unheardCount = 0;
+    bool m_quitAfterHalt = false;
+    std::optional<MortuaryRoll> m_roll;
+    std::unique_ptr<MusicScripting> m_scripting;
+    RosterModel *m_rosterModel = nullptr;
+    WarrantOffice *m_office = nullptr;
+    std::function<std::unique_ptr<MusicScripting>()> m_scriptingFactory;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/CondemnedTrack.h"
+#include "engine/Expected.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One subject whose sentence was stayed, as the disposition records it.
+struct StayedEntry
+{
+    int index = 0;          // zero-based position in the run's list
+    CondemnedTrack track;
+    QString reason;
+};
+
+// The plain-text record of one sentence: written whole before the first strike, its disposition
+// appended after the run. The only place the names of deleted tracks survive.
+class MortuaryRoll
+{
+public:
+    // Documents/Cantorex/Mortuary Rolls, not created here.
+    [[nodiscard]] static QString folderURL();
+
+    // Creates the folder and a new roll file, written atomically and synced to disk before it
+    // returns. Fails with a readable description; no file is left behind then.
+    [[nodiscard]] static Expected<MortuaryRoll, QString> write(const QList<CondemnedTrack> &condemned,
+                                                               std::optional<QDateTime> byWarrant,
+                                                               const QDateTime &at);
+
+    // Never fails outwardly and never truncates; a removed file stays removed.
+    void appendDisposition(int struck, int alreadyGone, const QList<StayedEntry> &stayed, int unheard, bool halted,
+                           const QDateTime &at) const;
+
+    // The absolute path of the roll file.
+    [[nodiscard]] QString fileURL() const { return m_fileURL; }
+
+private:
+    explicit MortuaryRoll(QString fileURL) : m_fileURL(std::move(fileURL)) {}
+    QString m_fileURL;
+};

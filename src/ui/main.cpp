@@ -1,0 +1,23 @@
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(AxwrightPlugin)
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Axwright"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("The Axwright"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(AXWRIGHT_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+                     Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
+    return app.exec();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QCoroTask>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The daily question to the court service: is a newer release of the office out?
+class UpdateCheck : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool hasAvailable READ hasAvailable NOTIFY availableChanged)
+    Q_PROPERTY(QString availableVersion READ availableVersion NOTIFY availableChanged)
+
+public:
+    struct Manifest
+    {
+        QString version;
+        QString url;
+        std::optional<QString> notes;
+        [[nodiscard]] static std::optional<Manifest> decode(const QByteArray &json);
+    };
+
+    static UpdateCheck &shared();
+    explicit UpdateCheck(QObject *parent = nullptr);
+
+    [[nodiscard]] std::optional<Manifest> available() const { return m_available; }
+    [[nodiscard]] bool hasAvailable() const { return m_available.has_value(); }
+    [[nodiscard]] QString availableVersion() const { return m_available ? m_available->version : QString(); }
+
+    // Returns at once; asks the court only when the last check is a day old.
+    Q_INVOKABLE void checkIfDue();
+    // Opens the offered release's page in the browser.
+    Q_INVOKABLE void fetch();
+
+    // The manifest's address: the court's base URL and /v1/axwright/latest.
+    [[nodiscard]] QUrl endpoint() const;
+    void setBaseURL(const QUrl &url);
+    // The running program's version (the application's own).
+    void setRunningVersion(const QString &version);
+
+Q_SIGNALS:
+    void availableChanged();
+
+private:
+    QCoro::Task<std::optional<Manifest>> fetchManifest();
+    void consider(const Manifest &manifest);
+
+    QNetworkAccessManager *m_network = nullptr;
+    QUrl m_baseURL;
+    QString m_runningVersion;
+    std::optional<Manifest> m_available;
+};
