@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+
+// The office's button: heavy 13-point label on a plain square fill; primary is bone on blood,
+// secondary ash on iron. There is no third look.
+Basic.Button {
+    id: button
+    enum ButtonKind { Primary, Secondary }
+
+    property string title
+    property int kind: AxwrightButton.Primary
+    property string help
+    readonly property color fillColor: kind === AxwrightButton.Primary ? Theme.blood : Theme.iron
+    readonly property color textColor: kind === AxwrightButton.Primary ? Theme.bone : Theme.ash
+
+    text: title
+    leftPadding: 18
+    rightPadding: 18
+    topPadding: 10
+    bottomPadding: 10
+    leftInset: 0; rightInset: 0; topInset: 0; bottomInset: 0
+    hoverEnabled: help.length > 0
+    focusPolicy: Qt.StrongFocus
+
+    contentItem: Text {
+        objectName: "buttonLabel"
+        text: button.title
+        font.pixelSize: 13
+        font.weight: Font.ExtraBold
+        font.letterSpacing: 1.3
+        color: button.textColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.ignored: true
+    }
+    background: Rectangle {
+        objectName: "buttonFill"
+        color: button.fillColor
+        border.width: button.visualFocus ? 1 : 0
+        border.color: Theme.bone
+    }
+
+    Basic.ToolTip.visible: hovered && help.length > 0
+    Basic.ToolTip.text: help
+    Basic.ToolTip.delay: 500
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: help
+}

@@ -1,0 +1,18 @@
+import QtQuick
+import QtQuick.Window
+
+// The one shared text style: 14-point regular, every wrapped line centred in a column of at most
+// 460 points, always as tall as its lines need.
+Text {
+    id: body
+    property real availableWidth: (Window.window ? Window.window.width : 540) - 80
+    width: Math.max(0, Math.min(460, availableWidth))
+    font.pixelSize: 14
+    font.weight: Font.Normal
+    horizontalAlignment: Text.AlignHCenter
+    wrapMode: Text.WordWrap
+    elide: Text.ElideNone
+    color: Theme.bone
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

@@ -1,0 +1,15 @@
+import QtQuick
+
+// A line of the office's upper-case voice: explicit size, weight, colour and kerning, read aloud
+// by assistive technology as it stands.
+Text {
+    property real size: 10
+    property int weight: Font.DemiBold
+    property real kerning: 1.2
+    font.pixelSize: size
+    font.weight: weight
+    font.letterSpacing: kerning
+    color: Theme.ash
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}

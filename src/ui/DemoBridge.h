@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+class ExecutionEngine;
+class WarrantOffice;
+
+// The demonstration as the screens see it: the flag, entering and leaving, the court's store page.
+class DemoBridge : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+    Q_PROPERTY(QUrl courtURL READ courtURL CONSTANT)
+
+public:
+    DemoBridge(ExecutionEngine *engine, WarrantOffice *office, QObject *parent = nullptr);
+
+    [[nodiscard]] bool active() const;
+    [[nodiscard]] QUrl courtURL() const;
+
+    // "OBSERVE A DEMONSTRATION": the flag, then the seed.
+    Q_INVOKABLE void observe();
+    // The content's first appearance while the flag is already set.
+    Q_INVOKABLE void seed();
+    // "LEAVE THE DEMONSTRATION": the flag cleared, the engine adjourned, the office restored.
+    Q_INVOKABLE void leave();
+    // "VISIT THE COURT".
+    Q_INVOKABLE void visitCourt();
+
+    // Re-read the flag after something outside the screens changed it.
+    void notifyActiveChanged();
+
+Q_SIGNALS:
+    void activeChanged();
+
+private:
+    void setActive(bool active);
+    ExecutionEngine *m_engine;
+    WarrantOffice *m_office;
+};

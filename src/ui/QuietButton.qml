@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+
+// A borderless text button: 10-point semibold bone, no padding, fill or border.
+Basic.Button {
+    id: button
+    property string title
+    property string help
+    property color textColor: Theme.bone
+
+    text: title
+    padding: 0
+    leftInset: 0; rightInset: 0; topInset: 0; bottomInset: 0
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+
+    contentItem: Text {
+        objectName: "buttonLabel"
+        text: button.title
+        font.pixelSize: 10
+        font.weight: Font.DemiBold
+        font.letterSpacing: 1.2
+        color: button.textColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.underline: button.visualFocus
+        Accessible.ignored: true
+    }
+    background: Item {}
+
+    Basic.ToolTip.visible: hovered && help.length > 0
+    Basic.ToolTip.text: help
+    Basic.ToolTip.delay: 500
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: help
+}
