@@ -1,10 +1,13 @@
 #pragma once
 
 #include "court/Warrant.h"
+#include "engine/Arrangement.h"
 #include "engine/CondemnedTrack.h"
 #include "engine/Phase.h"
 #include "roll/MortuaryRoll.h"
 
+#include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -13,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
+class Cancellation;
 class MusicScripting;
 class RosterModel;
 class WarrantOffice;
@@ -110,13 +115,13 @@ public:
     [[nodiscard]] RosterModel *rosterModel() const { return m_rosterModel; }
     [[nodiscard]] int rosterCount() const { return int(m_roster.size()); }
     [[nodiscard]] int markedCount() const { return int(m_marked.size()); }
-    [[nodiscard]] int markedTrackCount() const { return int(markedTracks().size()); }
+    [[nodiscard]] int markedTrackCount() const { return m_markedTrackTally; }
     [[nodiscard]] bool hasRosterWarrant() const { return m_rosterWarrant.has_value(); }
     [[nodiscard]] double rosterWarrantIssuedAt() const { return m_rosterWarrant ? m_rosterWarrant->issuedAt : 0; }
     [[nodiscard]] int absentCount() const;
     [[nodiscard]] bool hasRollError() const { return m_rollError.has_value(); }
     [[nodiscard]] QString rollErrorText() const { return m_rollError.value_or(QString()); }
-    [[nodiscard]] int stayedCount() const { return int(stayedTracks().size()); }
+    [[nodiscard]] int stayedCount() const { return int(m_stayedRows.size()); }
     [[nodiscard]] QStringList stayedLines() const;
 
 Q_SIGNALS:
@@ -134,7 +139,32 @@ Q_SIGNALS:
     void rollChanged();
 
 private:
-    // The private fields and tasks belong to the engine's implementation.
+    [[nodiscard]] WarrantOffice &office() const;
+    void setRoster(QList<CondemnedTrack> roster);
+    void setMarked(QSet<QString> marked);
+    void setRosterWarrant(std::optional<Warrant> warrant);
+    void setWarrantNamedCount(int count);
+    void setRollError(std::optional<QString> error);
+    void setHaltRequested(bool requested);
+    void setUnheardCount(int count);
+    void setRoll(std::optional<MortuaryRoll> roll);
+
+    QCoro::Task<> readTask(QSet<QString> reprieved, QSet<QString> previousMarks);
+    void applyRead(ReadOutcome outcome);
+    void run(const QList<CondemnedTrack> &list);
+    QCoro::Task<> runTask(QList<CondemnedTrack> list);
+    void runDemonstration(const QList<CondemnedTrack> &list);
+    QCoro::Task<> pantomimeTask(QList<CondemnedTrack> list, std::shared_ptr<Cancellation> cancellation);
+    void cancelPantomime();
+    void reportService(int served);
+    void answerWaitingQuit();
+
+    // The tallies are kept up to date as the roster changes, so reading them costs nothing.
+    void recountTallies();
+    void recountReprieved();
+    void noteStateChange(int row, const CondemnedTrack::StrikeState &from, const CondemnedTrack::StrikeState &to);
+    [[nodiscard]] bool inReprieveRange(int row) const;
+
     Phase m_phase = Phase::credentials();
     QList<CondemnedTrack> m_roster;
     QSet<QString> m_marked;
@@ -148,8 +178,16 @@ private:
     int m_unheardCount = 0;
     bool m_quitAfterHalt = false;
     std::optional<MortuaryRoll> m_roll;
+    std::shared_ptr<Cancellation> m_pantomime;
     std::unique_ptr<MusicScripting> m_scripting;
     RosterModel *m_rosterModel = nullptr;
     WarrantOffice *m_office = nullptr;
     std::function<std::unique_ptr<MusicScripting>()> m_scriptingFactory;
+
+    QHash<QString, int> m_rowOf; // persistent ID → its first row
+    int m_struckTally = 0;
+    int m_reprievedTally = 0;
+    int m_absentTally = 0;
+    int m_markedTrackTally = 0;
+    std::set<int> m_stayedRows;
 };

@@ -35,6 +35,8 @@ public:
     // The engine tells the model what changed.
     void resetRoster(const QList<CondemnedTrack> &roster, const QSet<QString> &marked);
     void updateMarks(const QSet<QString> &marked);
+    // One row marked or unmarked: dataChanged for that row's MarkedRole only.
+    void updateMark(int row, bool marked);
     void updateStrikeState(int row, const CondemnedTrack::StrikeState &state);
 
 Q_SIGNALS:

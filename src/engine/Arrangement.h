@@ -1,0 +1,45 @@
+#pragma once
+
+#include "court/Warrant.h"
+#include "engine/CondemnedTrack.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// The pure steps of a read: duplicates out, the rows arranged under the court's warrant, the marks.
+struct Arrangement
+{
+    QList<CondemnedTrack> rows; // the arranged roster
+    QSet<QString> named;        // persistent IDs of the rows the warrant names
+    int namedRows = 0;          // length of the warrant section: matched rows plus absent subjects
+
+    // The warrant's subjects first (their tracks, or an absent entry), then the rest in Block order.
+    [[nodiscard]] static Arrangement arrange(const QList<CondemnedTrack> &block, const Warrant &under);
+
+    // The first of every persistent ID, in order.
+    [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(const QList<CondemnedTrack> &tracks);
+};
+
+// Everything a completed read hands back to the engine.
+struct ReadOutcome
+{
+    QList<CondemnedTrack> roster;
+    QSet<QString> marked;
+    std::optional<Warrant> rosterWarrant;
+    int warrantNamedCount = 0;
+};
+
+// What the user had chosen when the read was asked for.
+struct EarlierChoices
+{
+    QSet<QString> reprieved; // roster IDs that were not marked
+    QSet<QString> marks;     // the marks as they were
+    std::optional<Warrant> rosterWarrant;
+};
+
+// Duplicates removed, the rows arranged under the standing warrant (if any) and marked: the user's
+// choices survive only while the warrant stays the same.
+[[nodiscard]] ReadOutcome settleRead(const QList<CondemnedTrack> &tracks, const std::optional<Warrant> &standing,
+                                     const EarlierChoices &earlier);

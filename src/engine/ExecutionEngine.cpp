@@ -1,0 +1,634 @@
+#include "engine/ExecutionEngine.h"
+
+#include "court/WarrantOffice.h"
+#include "demo/AxwrightDemo.h"
+#include "demo/DemoFlag.h"
+#include "engine/Pause.h"
+#include "engine/RosterModel.h"
+#include "music/MusicScripting.h"
+#include "platform/QuitReply.h"
+#include "platform/Workspace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QPointer>
+#include <cmath>
+
+using namespace std::chrono_literals;
+using StrikeState = CondemnedTrack::StrikeState;
+
+namespace {
+
+constexpr auto readPause = 30ms;
+constexpr auto strikePause = 30ms;
+constexpr auto pantomimePause = 360ms;
+
+const QString unverified = QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED");
+const QString refused = QStringLiteral("MUSIC REFUSED THE ORDER");
+const QString unverifiedReason = QStringLiteral("The subject at that key wore another name. The axe was stayed.");
+const QString refusedReason = QStringLiteral("Music refused the order.");
+
+} // namespace
+
+ExecutionEngine &ExecutionEngine::shared()
+{
+    // Kept until the process ends, never destroyed behind a task's back.
+    static auto *engine = new ExecutionEngine;
+    return *engine;
+}
+
+ExecutionEngine::ExecutionEngine(QObject *parent) : QObject(parent), m_rosterModel(new RosterModel(this)) {}
+
+ExecutionEngine::~ExecutionEngine()
+{
+    if (m_pantomime)
+        m_pantomime->cancel();
+}
+
+WarrantOffice &ExecutionEngine::office() const
+{
+    return m_office ? *m_office : WarrantOffice::shared();
+}
+
+void ExecutionEngine::setScriptingFactory(std::function<std::unique_ptr<MusicScripting>()> factory)
+{
+    m_scriptingFactory = std::move(factory);
+}
+
+void ExecutionEngine::setOffice(WarrantOffice *office)
+{
+    m_office = office;
+}
+
+// ---- Fields and their notifications ------------------------------------------------------------
+
+void ExecutionEngine::setPhase(const Phase &phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged();
+}
+
+void ExecutionEngine::setRoster(QList<CondemnedTrack> roster)
+{
+    m_roster = std::move(roster);
+    m_rowOf.clear();
+    m_rowOf.reserve(m_roster.size());
+    for (int row = 0; row < m_roster.size(); ++row) {
+        const auto &id = m_roster.at(row).persistentID;
+        if (!id.isEmpty())
+            m_rowOf.insert(id, row); // later duplicates never replace the first
+    }
+    m_rosterModel->resetRoster(m_roster, m_marked);
+    recountTallies();
+    Q_EMIT rosterChanged();
+    Q_EMIT talliesChanged();
+}
+
+void ExecutionEngine::setMarked(QSet<QString> marked)
+{
+    if (m_marked == marked)
+        return;
+    m_marked = std::move(marked);
+    m_rosterModel->updateMarks(m_marked);
+    recountTallies();
+    Q_EMIT markedChanged();
+    Q_EMIT talliesChanged();
+}
+
+void ExecutionEngine::setRosterWarrant(std::optional<Warrant> warrant)
+{
+    m_rosterWarrant = std::move(warrant);
+    recountReprieved();
+    Q_EMIT rosterWarrantChanged();
+    Q_EMIT talliesChanged();
+}
+
+void ExecutionEngine::setWarrantNamedCount(int count)
+{
+    if (m_warrantNamedCount == count)
+        return;
+    m_warrantNamedCount = count;
+    recountReprieved();
+    Q_EMIT warrantNamedCountChanged();
+    Q_EMIT talliesChanged();
+}
+
+void ExecutionEngine::setCeremonyShown(bool shown)
+{
+    if (m_ceremonyShown == shown)
+        return;
+    m_ceremonyShown = shown;
+    Q_EMIT ceremonyShownChanged();
+}
+
+void ExecutionEngine::setRollError(std::optional<QString> error)
+{
+    if (m_rollError == error)
+        return;
+    m_rollError = std::move(error);
+    Q_EMIT rollErrorChanged();
+}
+
+void ExecutionEngine::clearRollError()
+{
+    setRollError(std::nullopt);
+}
+
+void ExecutionEngine::setCurrentSentence(int sentence)
+{
+    if (m_currentSentence == sentence)
+        return;
+    m_currentSentence = sentence;
+    Q_EMIT currentSentenceChanged();
+}
+
+void ExecutionEngine::setHaltRequested(bool requested)
+{
+    if (m_haltRequested == requested)
+        return;
+    m_haltRequested = requested;
+    Q_EMIT haltRequestedChanged();
+}
+
+void ExecutionEngine::setUnheardCount(int count)
+{
+    if (m_unheardCount == count)
+        return;
+    m_unheardCount = count;
+    Q_EMIT unheardCountChanged();
+}
+
+void ExecutionEngine::setRoll(std::optional<MortuaryRoll> roll)
+{
+    m_roll = std::move(roll);
+    Q_EMIT rollChanged();
+}
+
+void ExecutionEngine::seedState(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
+                                int warrantNamedCount)
+{
+    setWarrantNamedCount(warrantNamedCount);
+    setRoster(std::move(roster));
+    setRosterWarrant(std::move(warrant));
+    setMarked(std::move(marked));
+}
+
+void ExecutionEngine::resetRunState()
+{
+    cancelPantomime();
+    setCeremonyShown(false);
+    setHaltRequested(false);
+    setCurrentSentence(0);
+    setUnheardCount(0);
+    setRollError(std::nullopt);
+}
+
+// ---- Tallies -------------------------------------------------------------------------------------
+
+bool ExecutionEngine::inReprieveRange(int row) const
+{
+    return !m_rosterWarrant || row < m_warrantNamedCount;
+}
+
+void ExecutionEngine::recountReprieved()
+{
+    const auto end = m_rosterWarrant ? std::min<qsizetype>(m_warrantNamedCount, m_roster.size()) : m_roster.size();
+    int reprieved = 0;
+    for (qsizetype row = 0; row < end; ++row) {
+        const auto &id = m_roster.at(row).persistentID;
+        if (!id.isEmpty() && !m_marked.contains(id))
+            ++reprieved;
+    }
+    m_reprievedTally = reprieved;
+}
+
+void ExecutionEngine::recountTallies()
+{
+    m_struckTally = 0;
+    m_absentTally = 0;
+    m_stayedRows.clear();
+    for (int row = 0; row < m_roster.size(); ++row) {
+        const auto &track = m_roster.at(row);
+        if (track.isAbsent())
+            ++m_absentTally;
+        if (track.strikeState.isStruckOrGone())
+            ++m_struckTally;
+        else if (track.strikeState.kind() == StrikeState::Kind::Failed)
+            m_stayedRows.insert(row);
+    }
+    int markedTracks = 0;
+    for (const auto &id : m_marked) {
+        if (m_rowOf.contains(id))
+            ++markedTracks;
+    }
+    const bool markedTracksMoved = markedTracks != m_markedTrackTally;
+    m_markedTrackTally = markedTracks;
+    recountReprieved();
+    if (markedTracksMoved)
+        Q_EMIT markedChanged();
+}
+
+void ExecutionEngine::noteStateChange(int row, const StrikeState &from, const StrikeState &to)
+{
+    m_struckTally += int(to.isStruckOrGone()) - int(from.isStruckOrGone());
+    if (to.kind() == StrikeState::Kind::Failed)
+        m_stayedRows.insert(row);
+    else
+        m_stayedRows.erase(row);
+}
+
+QList<CondemnedTrack> ExecutionEngine::markedTracks() const
+{
+    QList<CondemnedTrack> tracks;
+    tracks.reserve(m_markedTrackTally);
+    for (const auto &track : m_roster) {
+        if (!track.isAbsent() && m_marked.contains(track.persistentID))
+            tracks.append(track);
+    }
+    return tracks;
+}
+
+int ExecutionEngine::struckCount() const
+{
+    return m_struckTally;
+}
+
+QList<CondemnedTrack> ExecutionEngine::stayedTracks() const
+{
+    QList<CondemnedTrack> tracks;
+    tracks.reserve(qsizetype(m_stayedRows.size()));
+    for (const int row : m_stayedRows)
+        tracks.append(m_roster.at(row));
+    return tracks;
+}
+
+int ExecutionEngine::reprievedCount() const
+{
+    return m_reprievedTally;
+}
+
+int ExecutionEngine::absentCount() const
+{
+    return m_absentTally;
+}
+
+QStringList ExecutionEngine::stayedLines() const
+{
+    QStringList lines;
+    lines.reserve(qsizetype(m_stayedRows.size()));
+    for (const int row : m_stayedRows) {
+        const auto &track = m_roster.at(row);
+        lines.append(track.name + QStringLiteral(" \u00B7 ") + track.artist);
+    }
+    return lines;
+}
+
+// ---- Opening and reading the Block -------------------------------------------------------------
+
+void ExecutionEngine::presentCredentials()
+{
+    if (!m_scripting)
+        m_scripting = m_scriptingFactory ? m_scriptingFactory() : MusicScripting::create();
+    if (m_scripting)
+        readBlock();
+    else
+        setPhase(Phase::consentWithheld(false));
+}
+
+void ExecutionEngine::readBlock()
+{
+    // The demonstration reads nothing: every read seeds the invented roster afresh.
+    if (AxwrightDemo::isActive()) {
+        AxwrightDemo::seed(*this, office());
+        return;
+    }
+    if (!m_scripting) {
+        presentCredentials();
+        return;
+    }
+    // The user's choices as they stand now, not when the read completes.
+    QSet<QString> reprieved;
+    for (const auto &track : m_roster) {
+        if (!m_marked.contains(track.persistentID))
+            reprieved.insert(track.persistentID);
+    }
+    setPhase(Phase::loading());
+    readTask(std::move(reprieved), m_marked);
+}
+
+QCoro::Task<> ExecutionEngine::readTask(QSet<QString> reprieved, QSet<QString> previousMarks)
+{
+    const QPointer<ExecutionEngine> self(this);
+    co_await Pause(readPause);
+    if (!self)
+        co_return;
+    {
+        const QPointer<WarrantOffice> court(&office());
+        co_await court->refresh();
+    }
+    // Nothing of Music is touched once the demonstration has begun meanwhile.
+    if (!self || !m_scripting || AxwrightDemo::isActive())
+        co_return;
+    auto answer = m_scripting->readBlock();
+    if (!answer) {
+        const auto &error = answer.error();
+        if (error.number == ScriptError::eventNotPermitted)
+            setPhase(Phase::consentWithheld(false));
+        else if (error.number == ScriptError::noSuchObject)
+            setPhase(Phase::noBlock());
+        else
+            setPhase(Phase::readFailed(error.message));
+        co_return;
+    }
+    applyRead(settleRead(answer.value(), office().standing(),
+                         EarlierChoices{std::move(reprieved), std::move(previousMarks), m_rosterWarrant}));
+}
+
+void ExecutionEngine::applyRead(ReadOutcome outcome)
+{
+    seedState(std::move(outcome.roster), std::move(outcome.marked), std::move(outcome.rosterWarrant),
+              outcome.warrantNamedCount);
+    setPhase(m_roster.isEmpty() ? Phase::emptyBlock() : Phase::roster());
+}
+
+void ExecutionEngine::toggle(const CondemnedTrack &track)
+{
+    if (m_phase != Phase::roster() || track.persistentID.isEmpty())
+        return;
+    const auto found = m_rowOf.constFind(track.persistentID);
+    if (found == m_rowOf.cend())
+        return; // only roster tracks can ever be marked
+    const int row = *found;
+    const bool marking = !m_marked.contains(track.persistentID);
+    if (marking)
+        m_marked.insert(track.persistentID);
+    else
+        m_marked.remove(track.persistentID);
+    m_markedTrackTally += marking ? 1 : -1;
+    if (inReprieveRange(row))
+        m_reprievedTally += marking ? -1 : 1;
+    m_rosterModel->updateMark(row, marking);
+    Q_EMIT markedChanged();
+    Q_EMIT talliesChanged();
+}
+
+void ExecutionEngine::toggleRow(int row)
+{
+    if (row < 0 || row >= m_roster.size())
+        return;
+    toggle(m_roster.at(row));
+}
+
+void ExecutionEngine::openMusic()
+{
+    auto &workspace = Workspace::instance();
+    const auto music = workspace.findApplication(QStringLiteral("com.apple.Music"));
+    if (!music.isEmpty())
+        workspace.openApplication(music);
+}
+
+// ---- The sentence run ----------------------------------------------------------------------------
+
+void ExecutionEngine::sealCompleted()
+{
+    if (!m_ceremonyShown || m_phase != Phase::roster() || m_marked.isEmpty())
+        return;
+    const auto list = markedTracks();
+    if (list.isEmpty())
+        return;
+    if (AxwrightDemo::isActive()) {
+        setRollError(std::nullopt);
+        setCeremonyShown(false);
+        setPhase(Phase::executing());
+        setHaltRequested(false);
+        setUnheardCount(0);
+        runDemonstration(list);
+        return;
+    }
+    std::optional<QDateTime> byWarrant;
+    if (m_rosterWarrant)
+        byWarrant = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(m_rosterWarrant->issuedAt)));
+
+    // Nothing is struck before the roll that names every subject is on disk.
+    auto written = MortuaryRoll::write(list, byWarrant, QDateTime::currentDateTime());
+    if (!written) {
+        setRollError(written.error());
+        return;
+    }
+    setRoll(written.value());
+    setRollError(std::nullopt);
+    setCeremonyShown(false);
+    setPhase(Phase::executing());
+    setHaltRequested(false);
+    setUnheardCount(0);
+    m_warrantToReport = office().standing();
+    run(list);
+}
+
+void ExecutionEngine::run(const QList<CondemnedTrack> &list)
+{
+    if (!m_scripting) {
+        // No bridge, so nothing was heard; the roll still gets its disposition.
+        const int n = int(list.size());
+        setUnheardCount(n);
+        if (m_roll)
+            m_roll->appendDisposition(0, 0, {}, n, true, QDateTime::currentDateTime());
+        m_warrantToReport.reset();
+        setPhase(Phase::aftermath(true));
+        answerWaitingQuit();
+        return;
+    }
+    runTask(list);
+}
+
+QCoro::Task<> ExecutionEngine::runTask(QList<CondemnedTrack> list)
+{
+    const QPointer<ExecutionEngine> self(this);
+    MusicScripting *bridge = m_scripting.get();
+    const int n = int(list.size());
+    int struck = 0;
+    int gone = 0;
+    int attempts = 0;
+    QList<StayedEntry> stayed;
+    for (int i = 0; i < n; ++i) {
+        if (m_haltRequested)
+            break;
+        setCurrentSentence(i + 1);
+        co_await Pause(strikePause);
+        if (!self)
+            co_return;
+        if (m_haltRequested)
+            break;
+        const auto &track = list.at(i);
+        const auto answer = bridge->strike(track);
+        if (answer) {
+            switch (answer.value()) {
+            case MusicScripting::StrikeOutcome::Struck:
+                setStrikeState(StrikeState::struck(), track.persistentID);
+                ++struck;
+                break;
+            case MusicScripting::StrikeOutcome::AlreadyGone:
+                setStrikeState(StrikeState::alreadyGone(), track.persistentID);
+                ++gone;
+                break;
+            case MusicScripting::StrikeOutcome::Mismatch:
+                setStrikeState(StrikeState::failed(unverified), track.persistentID);
+                stayed.append(StayedEntry{i, track, unverifiedReason});
+                break;
+            }
+        } else if (answer.error().number == ScriptError::eventNotPermitted) {
+            // Consent withdrawn: the refused subject was attempted, the rest are unheard.
+            if (m_roll)
+                m_roll->appendDisposition(struck, gone, stayed, n - (attempts + 1), true, QDateTime::currentDateTime());
+            reportService(struck + gone);
+            setPhase(Phase::consentWithheld(true));
+            answerWaitingQuit();
+            co_return;
+        } else {
+            setStrikeState(StrikeState::failed(refused), track.persistentID);
+            stayed.append(StayedEntry{i, track, refusedReason});
+        }
+        ++attempts;
+    }
+    const bool halted = attempts < n;
+    setUnheardCount(n - attempts);
+    if (m_roll)
+        m_roll->appendDisposition(struck, gone, stayed, m_unheardCount, halted, QDateTime::currentDateTime());
+    reportService(struck + gone);
+    setPhase(Phase::aftermath(halted));
+    answerWaitingQuit();
+}
+
+void ExecutionEngine::reportService(int served)
+{
+    if (!m_warrantToReport)
+        return;
+    m_warrantToReport.reset();
+    office().reportServed(served);
+}
+
+void ExecutionEngine::answerWaitingQuit()
+{
+    if (!m_quitAfterHalt)
+        return;
+    m_quitAfterHalt = false;
+    QuitReply::proceed();
+}
+
+void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &persistentID)
+{
+    const auto found = m_rowOf.constFind(persistentID);
+    if (found == m_rowOf.cend())
+        return;
+    const int row = *found;
+    auto &track = m_roster[row];
+    const auto before = track.strikeState;
+    track.strikeState = state;
+    noteStateChange(row, before, state);
+    m_rosterModel->updateStrikeState(row, state);
+    Q_EMIT rosterChanged();
+    Q_EMIT talliesChanged();
+}
+
+void ExecutionEngine::requestHalt(bool quitAfter)
+{
+    setHaltRequested(true);
+    m_quitAfterHalt = quitAfter;
+    if (quitAfter && m_phase != Phase::executing()) {
+        m_quitAfterHalt = false;
+        QuitReply::proceed();
+    }
+}
+
+void ExecutionEngine::retryTheStayed()
+{
+    const auto stayed = stayedTracks();
+    if (stayed.isEmpty())
+        return; // a ceremony with nothing to carry out would only be a dead end
+    QSet<QString> ids;
+    for (const auto &track : stayed) {
+        setStrikeState(StrikeState::pending(), track.persistentID);
+        ids.insert(track.persistentID);
+    }
+    setMarked(std::move(ids));
+    setPhase(Phase::roster());
+    setCeremonyShown(true);
+}
+
+void ExecutionEngine::viewRoll()
+{
+    if (!m_roll)
+        return;
+    auto &workspace = Workspace::instance();
+    workspace.revealFile(m_roll->fileURL());
+    workspace.openFile(m_roll->fileURL());
+}
+
+void ExecutionEngine::viewRollsFolder()
+{
+    const auto folder = MortuaryRoll::folderURL();
+    QDir().mkpath(folder);
+    // Showing the folder means showing the rolls in it; revealing it in its parent is the fallback.
+    auto &workspace = Workspace::instance();
+    if (!workspace.openFolder(folder))
+        workspace.revealFile(folder);
+}
+
+// ---- The demonstration ---------------------------------------------------------------------------
+
+void ExecutionEngine::cancelPantomime()
+{
+    if (!m_pantomime)
+        return;
+    m_pantomime->cancel();
+    m_pantomime.reset();
+}
+
+void ExecutionEngine::runDemonstration(const QList<CondemnedTrack> &list)
+{
+    cancelPantomime();
+    m_pantomime = std::make_shared<Cancellation>();
+    pantomimeTask(list, m_pantomime);
+}
+
+QCoro::Task<> ExecutionEngine::pantomimeTask(QList<CondemnedTrack> list, std::shared_ptr<Cancellation> cancellation)
+{
+    const QPointer<ExecutionEngine> self(this);
+    const int n = int(list.size());
+    int struck = 0;
+    const auto goOn = [&] { return self && AxwrightDemo::isActive() && !m_haltRequested && !cancellation->isCancelled(); };
+    for (int i = 0; i < n; ++i) {
+        if (!goOn())
+            break;
+        setCurrentSentence(i + 1);
+        co_await Pause(pantomimePause, cancellation);
+        if (!goOn())
+            break;
+        setStrikeState(StrikeState::struck(), list.at(i).persistentID);
+        ++struck;
+    }
+    if (!self || !AxwrightDemo::isActive() || cancellation->isCancelled())
+        co_return;
+    if (m_pantomime == cancellation)
+        m_pantomime.reset();
+    setUnheardCount(n - struck);
+    setPhase(Phase::aftermath(struck < n));
+    answerWaitingQuit();
+}
+
+void ExecutionEngine::adjournDemonstration()
+{
+    cancelPantomime();
+    setRoster({});
+    setMarked({});
+    setRosterWarrant(std::nullopt);
+    setWarrantNamedCount(0);
+    setCeremonyShown(false);
+    setCurrentSentence(0);
+    setHaltRequested(false);
+    setUnheardCount(0);
+    setRollError(std::nullopt);
+    setPhase(Phase::credentials());
+}
