@@ -1,0 +1,156 @@
+#include "music/MusicScripting.h"
+
+#include "music/AppleEvent.h"
+#include "music/Descriptor.h"
+#include "music/ScriptHost.h"
+#include "music/standin/MusicLibrary.h"
+#include "music/standin/StandInHost.h"
+
+namespace {
+
+const QString refusedMessage = QStringLiteral("Music refused the order.");
+const QString shiftedMessage = QStringLiteral("The Block shifted while it was being read.");
+const QString untitledName = QStringLiteral("Untitled subject");
+
+// The contract with Music, used byte for byte: LF line ends, none after the last line,
+// four blanks per level, three lines continued with " ¬".
+constexpr char scriptText[] =
+    "on readblock()\n"
+    "    tell application \"Music\"\n"
+    "        set p to first user playlist whose name is \"The Block\"\n"
+    "        return {persistent ID of every track of p, \u00AC\n"
+    "            name of every track of p, artist of every track of p, \u00AC\n"
+    "            album of every track of p, year of every track of p, \u00AC\n"
+    "            time of every track of p}\n"
+    "    end tell\n"
+    "end readblock\n"
+    "\n"
+    "on strike(pid, expectedname, expectedartist)\n"
+    "    tell application \"Music\"\n"
+    "        set t to first track of library playlist 1 whose persistent ID is pid\n"
+    "        if (name of t is not expectedname) or (artist of t is not expectedartist) then\n"
+    "            return \"MISMATCH\"\n"
+    "        end if\n"
+    "        delete t\n"
+    "        return \"STRUCK\"\n"
+    "    end tell\n"
+    "end strike";
+
+ScriptError errorFrom(const ScriptErrorInfo &info)
+{
+    ScriptError error;
+    const auto number = info.number ? info.number->int32Value() : std::nullopt;
+    error.number = number.value_or(0);
+    const auto message = info.message ? info.message->textValue() : std::nullopt;
+    error.message = message.value_or(refusedMessage);
+    return error;
+}
+
+bool isPresent(const Descriptor *item)
+{
+    return item && !item->isMissingValue();
+}
+
+QString textOr(const Descriptor *item, const QString &fallback)
+{
+    if (!item)
+        return fallback;
+    return item->textValue().value_or(fallback);
+}
+
+} // namespace
+
+QString MusicScripting::scriptSource()
+{
+    return QString::fromUtf8(scriptText, qsizetype(sizeof scriptText) - 1);
+}
+
+std::unique_ptr<MusicScripting> MusicScripting::create()
+{
+    return create(std::make_unique<StandInHost>(MusicLibrary::defaultPath(), MusicLibrary::defaultTimeoutMs()));
+}
+
+std::unique_ptr<MusicScripting> MusicScripting::create(std::unique_ptr<ScriptHost> host)
+{
+    if (!host)
+        return nullptr;
+    if (host->compile(scriptSource()))
+        return nullptr;
+    return std::unique_ptr<MusicScripting>(new MusicScripting(std::move(host)));
+}
+
+MusicScripting::MusicScripting(std::unique_ptr<ScriptHost> host) : m_host(std::move(host)) {}
+
+MusicScripting::~MusicScripting() = default;
+
+Expected<Descriptor, ScriptError> MusicScripting::call(const QString &handler, const QList<Descriptor> &arguments)
+{
+    AppleEvent event(AECode::appleScriptSuite, AECode::subroutineEvent, AppleEvent::Target::currentProcess(),
+                     AppleEvent::autoGenerateReturnID, AppleEvent::anyTransactionID);
+    event.setParameter(AECode::subroutineName, Descriptor::text(handler));
+    Descriptor list = Descriptor::list();
+    int position = 1;
+    for (const Descriptor &argument : arguments)
+        list.insert(argument, position++);
+    event.setParameter(AECode::directObject, list);
+
+    auto answer = m_host->execute(event);
+    if (!answer)
+        return errorFrom(answer.error());
+    return std::move(answer.value());
+}
+
+Expected<QList<CondemnedTrack>, ScriptError> MusicScripting::readBlock()
+{
+    auto answer = call(QStringLiteral("readblock"), {});
+    if (!answer)
+        return answer.error();
+    const Descriptor &result = answer.value();
+
+    const Descriptor *ids = result.item(1);
+    if (result.itemCount() != 6 || !isPresent(ids))
+        return QList<CondemnedTrack>{};
+
+    // Lists of unequal length would pair one track's ID with another's name: refuse them whole.
+    const int count = ids->itemCount();
+    const Descriptor *columns[6] = {ids};
+    for (int column = 2; column <= 6; ++column) {
+        columns[column - 1] = result.item(column);
+        if (!isPresent(columns[column - 1]) || columns[column - 1]->itemCount() != count)
+            return ScriptError{ScriptError::blockShifted, shiftedMessage};
+    }
+
+    QList<CondemnedTrack> tracks;
+    tracks.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const Descriptor *idItem = ids->item(i);
+        const auto persistentID = idItem ? idItem->textValue() : std::nullopt;
+        if (!persistentID || persistentID->isEmpty())
+            continue;
+        CondemnedTrack track;
+        track.persistentID = *persistentID;
+        track.name = textOr(columns[1]->item(i), untitledName);
+        track.artist = textOr(columns[2]->item(i), QString());
+        track.album = textOr(columns[3]->item(i), QString());
+        const Descriptor *yearItem = columns[4]->item(i);
+        track.year = yearItem ? yearItem->int32Value().value_or(0) : 0;
+        track.time = textOr(columns[5]->item(i), QString());
+        track.strikeState = CondemnedTrack::StrikeState::pending();
+        tracks.append(std::move(track));
+    }
+    return tracks;
+}
+
+Expected<MusicScripting::StrikeOutcome, ScriptError> MusicScripting::strike(const CondemnedTrack &track)
+{
+    auto answer = call(QStringLiteral("strike"), {Descriptor::text(track.persistentID), Descriptor::text(track.name),
+                                                  Descriptor::text(track.artist)});
+    if (!answer) {
+        if (answer.error().number == ScriptError::noSuchObject)
+            return StrikeOutcome::AlreadyGone;
+        return answer.error();
+    }
+    if (answer.value().textValue() == QStringLiteral("STRUCK"))
+        return StrikeOutcome::Struck;
+    return StrikeOutcome::Mismatch;
+}

@@ -1,0 +1,355 @@
+#include "music/standin/LibraryTool.h"
+
+#include "music/standin/MusicLibrary.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+const QSet<QString> valueOptions = {QStringLiteral("library"), QStringLiteral("name"), QStringLiteral("artist"),
+                                    QStringLiteral("album"), QStringLiteral("year"), QStringLiteral("duration")};
+const QSet<QString> flagOptions = {QStringLiteral("sample"), QStringLiteral("help")};
+
+struct CommandLine
+{
+    QStringList words;             // the command and its operands
+    QHash<QString, QString> values; // --name N …
+    QSet<QString> flags;            // --sample, --help
+};
+
+// A usage error: what was wrong, for the message.
+struct UsageError
+{
+    QString message;
+};
+
+Expected<CommandLine, UsageError> parse(const QStringList &arguments)
+{
+    CommandLine line;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QStringLiteral("-h")) {
+            line.flags.insert(QStringLiteral("help"));
+            continue;
+        }
+        if (!argument.startsWith(QStringLiteral("--")) || argument == QStringLiteral("--")) {
+            line.words.append(argument);
+            continue;
+        }
+        QString key = argument.mid(2);
+        std::optional<QString> value;
+        if (const qsizetype equals = key.indexOf(QLatin1Char('=')); equals >= 0) {
+            value = key.mid(equals + 1);
+            key.truncate(equals);
+        }
+        if (flagOptions.contains(key) && !value) {
+            line.flags.insert(key);
+        } else if (valueOptions.contains(key)) {
+            if (!value) {
+                if (i + 1 >= arguments.size())
+                    return UsageError{QStringLiteral("--%1 needs a value.").arg(key)};
+                value = arguments.at(++i);
+            }
+            if (line.values.contains(key))
+                return UsageError{QStringLiteral("--%1 is given twice.").arg(key)};
+            line.values.insert(key, *value);
+        } else {
+            return UsageError{QStringLiteral("Unknown option %1.").arg(argument)};
+        }
+    }
+    return line;
+}
+
+// One line per track: ID, name, artist, album, year, time, separated by tabs; missing fields empty.
+QString trackLine(const LibraryTrack &track)
+{
+    const auto field = [](const std::optional<QString> &text) {
+        QString value = text.value_or(QString());
+        value.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return value;
+    };
+    const QStringList fields = {track.persistentID,
+                                field(track.name),
+                                field(track.artist),
+                                field(track.album),
+                                track.year ? QString::number(*track.year) : QString(),
+                                field(track.timeText())};
+    return fields.join(QLatin1Char('\t'));
+}
+
+class Runner
+{
+public:
+    Runner(CommandLine line, QTextStream &out, QTextStream &err) : m_line(std::move(line)), m_out(out), m_err(err)
+    {
+        m_path = m_line.values.value(QStringLiteral("library"), MusicLibrary::defaultPath());
+    }
+
+    int run()
+    {
+        const QString command = m_line.words.value(0);
+        if (command == QStringLiteral("init"))
+            return init();
+        if (command == QStringLiteral("add"))
+            return add();
+        if (command == QStringLiteral("list"))
+            return list();
+        if (command == QStringLiteral("rename"))
+            return rename();
+        if (command == QStringLiteral("block"))
+            return block();
+        if (command == QStringLiteral("consent"))
+            return consent();
+        if (command.isEmpty())
+            return usageError(QStringLiteral("No command given."));
+        return usageError(QStringLiteral("Unknown command “%1”.").arg(command));
+    }
+
+private:
+    int usageError(const QString &message)
+    {
+        m_err << "axwright-music: " << message << "\nTry “axwright-music --help”.\n";
+        m_err.flush();
+        return LibraryTool::BadUsage;
+    }
+
+    int refused(const LibraryError &error)
+    {
+        m_err << "axwright-music: " << error.message << '\n';
+        m_err.flush();
+        return LibraryTool::Refused;
+    }
+
+    // The command's operands and options must be exactly these.
+    bool accepts(int operands, const QSet<QString> &options, const QSet<QString> &flags = {})
+    {
+        if (m_line.words.size() - 1 != operands) {
+            const QString command = m_line.words.value(0);
+            const bool hasAction = command == QStringLiteral("block") || command == QStringLiteral("consent");
+            m_problem = QStringLiteral("Wrong number of operands for “%1”.")
+                            .arg(m_line.words.mid(0, hasAction ? 2 : 1).join(QLatin1Char(' ')));
+            return false;
+        }
+        for (auto it = m_line.values.cbegin(); it != m_line.values.cend(); ++it) {
+            if (it.key() != QStringLiteral("library") && !options.contains(it.key())) {
+                m_problem = QStringLiteral("--%1 does not go with “%2”.").arg(it.key(), m_line.words.value(0));
+                return false;
+            }
+        }
+        for (const QString &flag : m_line.flags) {
+            if (!flags.contains(flag)) {
+                m_problem = QStringLiteral("--%1 does not go with “%2”.").arg(flag, m_line.words.value(0));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Expected<std::unique_ptr<MusicLibrary>, LibraryError> openLibrary()
+    {
+        auto opened = MusicLibrary::open(m_path, MusicLibrary::Opening::MustExist, MusicLibrary::defaultTimeoutMs());
+        if (!opened && opened.error().kind == LibraryError::Kind::NoLibrary)
+            return LibraryError{LibraryError::Kind::NoLibrary,
+                                opened.error().message + QStringLiteral(" Create one with “axwright-music init”.")};
+        return opened;
+    }
+
+    int init()
+    {
+        if (!accepts(0, {}, {QStringLiteral("sample")}))
+            return usageError(m_problem);
+        const bool sample = m_line.flags.contains(QStringLiteral("sample"));
+        auto made = MusicLibrary::create(m_path, sample);
+        if (!made)
+            return refused(made.error());
+        m_out << (sample ? "Created a sample library at " : "Created an empty library at ") << m_path << '\n';
+        return LibraryTool::Success;
+    }
+
+    int add()
+    {
+        if (!accepts(0, {QStringLiteral("name"), QStringLiteral("artist"), QStringLiteral("album"), QStringLiteral("year"),
+                         QStringLiteral("duration")}))
+            return usageError(m_problem);
+        if (!m_line.values.contains(QStringLiteral("name")))
+            return usageError(QStringLiteral("“add” needs --name."));
+        LibraryTrack track;
+        track.name = m_line.values.value(QStringLiteral("name"));
+        if (m_line.values.contains(QStringLiteral("artist")))
+            track.artist = m_line.values.value(QStringLiteral("artist"));
+        if (m_line.values.contains(QStringLiteral("album")))
+            track.album = m_line.values.value(QStringLiteral("album"));
+        if (m_line.values.contains(QStringLiteral("year"))) {
+            bool ok = false;
+            const int year = m_line.values.value(QStringLiteral("year")).toInt(&ok);
+            if (!ok)
+                return usageError(QStringLiteral("--year must be a whole number."));
+            track.year = year;
+        }
+        if (m_line.values.contains(QStringLiteral("duration"))) {
+            bool ok = false;
+            const double seconds = m_line.values.value(QStringLiteral("duration")).toDouble(&ok);
+            if (!ok || !std::isfinite(seconds) || seconds < 0)
+                return usageError(QStringLiteral("--duration must be a number of seconds, 0 or more."));
+            track.duration = seconds;
+        }
+        auto library = openLibrary();
+        if (!library)
+            return refused(library.error());
+        auto added = library.value()->addTrack(track);
+        if (!added)
+            return refused(added.error());
+        m_out << added.value() << '\n';
+        return LibraryTool::Success;
+    }
+
+    int list()
+    {
+        if (!accepts(0, {}))
+            return usageError(m_problem);
+        auto library = openLibrary();
+        if (!library)
+            return refused(library.error());
+        auto tracks = library.value()->tracks();
+        if (!tracks)
+            return refused(tracks.error());
+        for (const LibraryTrack &track : tracks.value())
+            m_out << trackLine(track) << '\n';
+        return LibraryTool::Success;
+    }
+
+    int rename()
+    {
+        if (!accepts(1, {QStringLiteral("name"), QStringLiteral("artist")}))
+            return usageError(m_problem);
+        if (!m_line.values.contains(QStringLiteral("name")))
+            return usageError(QStringLiteral("“rename” needs --name."));
+        std::optional<QString> artist;
+        if (m_line.values.contains(QStringLiteral("artist")))
+            artist = m_line.values.value(QStringLiteral("artist"));
+        auto library = openLibrary();
+        if (!library)
+            return refused(library.error());
+        auto renamed = library.value()->renameTrack(m_line.words.at(1), m_line.values.value(QStringLiteral("name")), artist);
+        if (!renamed)
+            return refused(renamed.error());
+        return LibraryTool::Success;
+    }
+
+    int block()
+    {
+        const QString action = m_line.words.value(1);
+        const bool takesTrack = action == QStringLiteral("add") || action == QStringLiteral("remove");
+        const bool bare = action == QStringLiteral("show") || action == QStringLiteral("create") || action == QStringLiteral("delete");
+        if (!takesTrack && !bare)
+            return usageError(action.isEmpty() ? QStringLiteral("“block” needs show, add, remove, create or delete.")
+                                               : QStringLiteral("Unknown block action “%1”.").arg(action));
+        if (!accepts(takesTrack ? 2 : 1, {}))
+            return usageError(m_problem);
+        auto opened = openLibrary();
+        if (!opened)
+            return refused(opened.error());
+        MusicLibrary &library = *opened.value();
+        if (action == QStringLiteral("show")) {
+            QStringList lines;
+            auto shown = library.visitBlock([&lines](const LibraryTrack &track) { lines.append(trackLine(track)); });
+            if (!shown)
+                return refused(shown.error());
+            for (const QString &line : lines)
+                m_out << line << '\n';
+            return LibraryTool::Success;
+        }
+        if (action == QStringLiteral("create")) {
+            auto created = library.createBlock();
+            return created ? int(LibraryTool::Success) : refused(created.error());
+        }
+        if (action == QStringLiteral("delete")) {
+            auto deleted = library.deleteBlock();
+            return deleted ? int(LibraryTool::Success) : refused(deleted.error());
+        }
+        if (action == QStringLiteral("add")) {
+            auto added = library.addToBlock(m_line.words.at(2));
+            return added ? int(LibraryTool::Success) : refused(added.error());
+        }
+        auto removed = library.removeFromBlock(m_line.words.at(2));
+        return removed ? int(LibraryTool::Success) : refused(removed.error());
+    }
+
+    int consent()
+    {
+        const QString action = m_line.words.value(1);
+        if (action != QStringLiteral("grant") && action != QStringLiteral("withhold") && action != QStringLiteral("show"))
+            return usageError(action.isEmpty() ? QStringLiteral("“consent” needs grant, withhold or show.")
+                                               : QStringLiteral("Unknown consent action “%1”.").arg(action));
+        if (!accepts(1, {}))
+            return usageError(m_problem);
+        auto opened = openLibrary();
+        if (!opened)
+            return refused(opened.error());
+        if (action == QStringLiteral("show")) {
+            auto granted = opened.value()->consentGranted();
+            if (!granted)
+                return refused(granted.error());
+            m_out << (granted.value() ? "granted" : "withheld") << '\n';
+            return LibraryTool::Success;
+        }
+        auto set = opened.value()->setConsentGranted(action == QStringLiteral("grant"));
+        return set ? int(LibraryTool::Success) : refused(set.error());
+    }
+
+    CommandLine m_line;
+    QTextStream &m_out;
+    QTextStream &m_err;
+    QString m_path;
+    QString m_problem;
+};
+
+} // namespace
+
+QString LibraryTool::usage()
+{
+    return QStringLiteral(
+        "Usage: axwright-music [--library PATH] COMMAND [ARGUMENTS]\n"
+        "\n"
+        "Creates and edits the stand-in Music library that the Axwright reads The Block from.\n"
+        "The library is PATH, else $AXWRIGHT_MUSIC_LIBRARY, else\n"
+        "~/.local/share/Cantorex/Axwright/Music Library.sqlite.\n"
+        "\n"
+        "Commands:\n"
+        "  init [--sample]            create a library (with --sample: twenty made-up tracks and a Block)\n"
+        "  add --name N [--artist A] [--album B] [--year Y] [--duration SECONDS]\n"
+        "                             add a track and print its new persistent ID\n"
+        "  list                       print every track: ID, name, artist, album, year, time (tab-separated)\n"
+        "  rename PID --name N [--artist A]\n"
+        "                             change a track's name (and artist)\n"
+        "  block show                 print the tracks of The Block in order\n"
+        "  block add PID              append a track to The Block\n"
+        "  block remove PID           remove every item of that track from The Block\n"
+        "  block create               create the playlist The Block\n"
+        "  block delete               delete the playlist The Block (its tracks stay in the library)\n"
+        "  consent grant|withhold|show\n"
+        "                             allow or refuse the Axwright to command this library\n"
+        "\n"
+        "Exit status: 0 done, 1 refused (nothing was changed), 2 bad command line.\n");
+}
+
+int LibraryTool::run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    auto line = parse(arguments);
+    if (!line) {
+        err << "axwright-music: " << line.error().message << "\nTry “axwright-music --help”.\n";
+        err.flush();
+        return BadUsage;
+    }
+    if (line.value().flags.contains(QStringLiteral("help")) || line.value().words.value(0) == QStringLiteral("help")) {
+        out << usage();
+        out.flush();
+        return Success;
+    }
+    Runner runner(std::move(line.value()), out, err);
+    const int status = runner.run();
+    out.flush();
+    return status;
+}

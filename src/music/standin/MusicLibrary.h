@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/Expected.h"
+#include "music/standin/LibraryError.h"
+#include "music/standin/LibraryTrack.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+struct sqlite3;
+
+// The stand-in Music's library: tracks with persistent IDs, user playlists of ordered items and
+// the library playlist that holds every track, kept in one SQLite file. Every change is one
+// transaction; another program that keeps the file locked is waited for only up to a bound.
+class MusicLibrary
+{
+public:
+    template<typename T>
+    using Result = Expected<T, LibraryError>;
+    using Done = std::monostate;
+
+    enum class Opening { MustExist, CreateIfMissing };
+    enum class Verdict { Struck, Mismatch };
+
+    static constexpr int defaultTimeout = 5000; // milliseconds
+    static const QString blockName;             // "The Block"
+
+    // AXWRIGHT_MUSIC_LIBRARY, else the library in the user's data folder.
+    [[nodiscard]] static QString defaultPath();
+    // AXWRIGHT_MUSIC_TIMEOUT_MS, else five seconds.
+    [[nodiscard]] static int defaultTimeoutMs();
+
+    // Creates a new library (with its folders), empty or holding the sample. Fails with
+    // AlreadyExists, leaving it alone, when a file is at the path already.
+    static Result<Done> create(const QString &path, bool withSample = false);
+    // Opens a library; a file that is not one of ours is refused before anything is written to it.
+    static Result<std::unique_ptr<MusicLibrary>> open(const QString &path, Opening opening, int timeoutMs);
+
+    ~MusicLibrary();
+    MusicLibrary(const MusicLibrary &) = delete;
+    MusicLibrary &operator=(const MusicLibrary &) = delete;
+
+    [[nodiscard]] const QString &path() const { return m_path; }
+    // False once the file at the path was removed or replaced by another.
+    [[nodiscard]] bool isStillAtPath() const;
+
+    // Whether the office may command this library (the automation consent).
+    Result<bool> consentGranted();
+    Result<Done> setConsentGranted(bool granted);
+
+    // Every track, in the order they were added.
+    Result<QList<LibraryTrack>> tracks();
+    // Adds a track (its persistentID is ignored) and gives its new persistent ID.
+    Result<QString> addTrack(const LibraryTrack &track);
+    // Adds many tracks in one transaction, giving their persistent IDs in order.
+    Result<QStringList> addTracks(const QList<LibraryTrack> &tracks);
+    // Sets a track's name and, when given, its artist.
+    Result<Done> renameTrack(const QString &persistentID, const QString &name, const std::optional<QString> &artist);
+
+    // User playlists, by their row in the library.
+    Result<qint64> createPlaylist(const QString &name);
+    Result<Done> deletePlaylist(qint64 playlist);
+    // Appends tracks (by persistent ID) to a playlist, in order; a track may stand in it more than once.
+    Result<Done> addToPlaylist(qint64 playlist, const QStringList &persistentIDs);
+    // Removes every item of that track from a playlist, giving how many there were.
+    Result<int> removeFromPlaylist(qint64 playlist, const QString &persistentID);
+    Result<QList<LibraryTrack>> playlistTracks(qint64 playlist);
+
+    // The first user playlist named "The Block", compared as Music compares text (ignoring case).
+    Result<qint64> findBlock();
+    Result<qint64> createBlock();
+    Result<Done> deleteBlock();
+    Result<Done> addToBlock(const QString &persistentID);
+    Result<int> removeFromBlock(const QString &persistentID);
+    // Hands every item of The Block to the visitor in playlist order, all from one snapshot.
+    Result<Done> visitBlock(const std::function<void(const LibraryTrack &)> &visitor);
+
+    // Deletes the track at that persistent ID from the library and every playlist, in one
+    // transaction, when its name and artist match the expected ones ignoring case (a missing
+    // name or artist reads as empty text); NoSuchObject when the library has no such track.
+    Result<Verdict> strike(const QString &persistentID, const QString &expectedName, const QString &expectedArtist);
+
+    // Music's comparison of texts: ignoring case, and the form in which accents were written.
+    [[nodiscard]] static bool sameText(const QString &a, const QString &b);
+
+private:
+    MusicLibrary(QString path, sqlite3 *db, int timeoutMs);
+    LibraryError failure(int code, const QString &doing) const;
+    Result<Done> execute(const char *sql, const QString &doing);
+    Result<std::optional<qint64>> trackRow(const QString &persistentID);
+    Result<Done> visitPlaylist(qint64 playlist, const std::function<void(const LibraryTrack &)> &visitor);
+    Result<QStringList> insertTracks(const QList<LibraryTrack> &tracks);
+    Result<Done> appendItems(qint64 playlist, const QStringList &persistentIDs);
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    int m_timeoutMs = defaultTimeout;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};

@@ -1,0 +1,141 @@
+#include "music/standin/StandInHost.h"
+
+#include "music/MusicScripting.h"
+#include "music/ScriptError.h"
+
+namespace {
+
+const QString musicError = QStringLiteral("Music got an error: ");
+
+ScriptErrorInfo info(int number, const QString &message)
+{
+    return ScriptErrorInfo::of(number, message);
+}
+
+} // namespace
+
+StandInHost::StandInHost(QString libraryPath, int timeoutMs) : m_libraryPath(std::move(libraryPath)), m_timeoutMs(timeoutMs) {}
+
+StandInHost::~StandInHost() = default;
+
+std::optional<ScriptErrorInfo> StandInHost::compile(const QString &source)
+{
+    // The stand-in understands one script only: the office's own, to the byte.
+    if (source != MusicScripting::scriptSource()) {
+        m_compiled = false;
+        return info(syntaxError, QStringLiteral("The stand-in Music compiles only the Axwright’s own script."));
+    }
+    m_compiled = true;
+    return std::nullopt;
+}
+
+Expected<Descriptor, ScriptErrorInfo> StandInHost::execute(const AppleEvent &event)
+{
+    if (!m_compiled)
+        return info(generalError, QStringLiteral("The script has not been compiled."));
+    const Descriptor *nameParameter = event.parameter(AECode::subroutineName);
+    const auto handler = nameParameter ? nameParameter->textValue() : std::nullopt;
+    if (event.eventClass() != AECode::appleScriptSuite || event.eventID() != AECode::subroutineEvent || !handler
+        || !event.target().isCurrentProcess())
+        return info(eventNotHandled, QStringLiteral("The script doesn’t understand the «event %1%2» message.")
+                                         .arg(fourCharText(event.eventClass()), fourCharText(event.eventID())));
+
+    const Descriptor *given = event.parameter(AECode::directObject);
+    const Descriptor arguments = given && given->isList() ? *given : Descriptor::list();
+    const bool isReadBlock = handler->compare(QStringLiteral("readblock"), Qt::CaseInsensitive) == 0;
+    const bool isStrike = handler->compare(QStringLiteral("strike"), Qt::CaseInsensitive) == 0;
+    if (!isReadBlock && !isStrike)
+        return info(eventNotHandled, QStringLiteral("The script doesn’t understand the “%1” message.").arg(*handler));
+    const int expected = isReadBlock ? 0 : 3;
+    if (arguments.itemCount() != expected)
+        return info(wrongParameterCount, QStringLiteral("%1 takes %2 parameters, not %3.")
+                                             .arg(*handler)
+                                             .arg(expected)
+                                             .arg(arguments.itemCount()));
+
+    auto opened = library();
+    if (!opened)
+        return opened.error();
+    MusicLibrary &music = *opened.value();
+    // Automation consent bars every event, whatever it asks.
+    auto consent = music.consentGranted();
+    if (!consent)
+        return refusal(consent.error());
+    if (!consent.value())
+        return info(ScriptError::eventNotPermitted, QStringLiteral("Not authorized to send Apple events to Music."));
+    return isReadBlock ? readBlock(music) : strike(music, arguments);
+}
+
+Expected<MusicLibrary *, ScriptErrorInfo> StandInHost::library()
+{
+    // One connection for the host's life, opened afresh when the file was replaced meanwhile.
+    if (m_library && !m_library->isStillAtPath())
+        m_library.reset();
+    if (!m_library) {
+        auto opened = MusicLibrary::open(m_libraryPath, MusicLibrary::Opening::CreateIfMissing, m_timeoutMs);
+        if (!opened)
+            return refusal(opened.error());
+        m_library = std::move(opened.value());
+    }
+    return m_library.get();
+}
+
+Expected<Descriptor, ScriptErrorInfo> StandInHost::readBlock(MusicLibrary &library)
+{
+    Descriptor columns[6] = {Descriptor::list(), Descriptor::list(), Descriptor::list(),
+                             Descriptor::list(), Descriptor::list(), Descriptor::list()};
+    const auto textOrMissing = [](const std::optional<QString> &text) {
+        return text ? Descriptor::text(*text) : Descriptor::missingValue();
+    };
+    auto visited = library.visitBlock([&](const LibraryTrack &track) {
+        columns[0].append(Descriptor::text(track.persistentID));
+        columns[1].append(textOrMissing(track.name));
+        columns[2].append(textOrMissing(track.artist));
+        columns[3].append(textOrMissing(track.album));
+        columns[4].append(Descriptor::integer(track.year.value_or(0)));
+        columns[5].append(textOrMissing(track.timeText()));
+    });
+    if (!visited) {
+        if (visited.error().kind == LibraryError::Kind::NoSuchObject)
+            return info(ScriptError::noSuchObject,
+                        musicError + QStringLiteral("Can’t get user playlist whose name = \"The Block\"."));
+        return refusal(visited.error());
+    }
+    Descriptor result = Descriptor::list();
+    result.reserve(6);
+    for (Descriptor &column : columns)
+        result.append(std::move(column));
+    return result;
+}
+
+Expected<Descriptor, ScriptErrorInfo> StandInHost::strike(MusicLibrary &library, const Descriptor &arguments)
+{
+    const auto persistentID = arguments.item(1)->textValue();
+    if (!persistentID)
+        return info(ScriptError::noSuchObject,
+                    musicError + QStringLiteral("Can’t get track of library playlist 1 whose persistent ID is not a text."));
+    // AppleScript finds a text unequal to anything but a text: a name or artist of another kind never matches.
+    const auto expectedName = arguments.item(2)->textValue();
+    const auto expectedArtist = arguments.item(3)->textValue();
+    if (!expectedName || !expectedArtist)
+        return Descriptor::text(QStringLiteral("MISMATCH"));
+
+    auto verdict = library.strike(*persistentID, *expectedName, *expectedArtist);
+    if (!verdict) {
+        if (verdict.error().kind == LibraryError::Kind::NoSuchObject)
+            return info(ScriptError::noSuchObject,
+                        musicError
+                            + QStringLiteral("Can’t get track of library playlist 1 whose persistent ID = \"%1\".")
+                                  .arg(*persistentID));
+        return refusal(verdict.error());
+    }
+    return Descriptor::text(verdict.value() == MusicLibrary::Verdict::Struck ? QStringLiteral("STRUCK")
+                                                                              : QStringLiteral("MISMATCH"));
+}
+
+ScriptErrorInfo StandInHost::refusal(const LibraryError &error) const
+{
+    if (error.kind == LibraryError::Kind::Busy)
+        return info(ScriptError::timedOut, musicError + QStringLiteral("AppleEvent timed out."));
+    return info(generalError, musicError + error.message);
+}
