@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -27,6 +28,11 @@ const QString unverified = QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED");
 const QString refused = QStringLiteral("MUSIC REFUSED THE ORDER");
 const QString unverifiedReason = QStringLiteral("The subject at that key wore another name. The axe was stayed.");
 const QString refusedReason = QStringLiteral("Music refused the order.");
+
+QString stayedLine(const CondemnedTrack &track)
+{
+    return track.name + QStringLiteral(" \u00B7 ") + track.artist;
+}
 
 } // namespace
 
@@ -209,14 +215,17 @@ void ExecutionEngine::recountTallies()
     m_struckTally = 0;
     m_absentTally = 0;
     m_stayedRows.clear();
+    m_stayedLines.clear();
     for (int row = 0; row < m_roster.size(); ++row) {
         const auto &track = m_roster.at(row);
         if (track.isAbsent())
             ++m_absentTally;
         if (track.strikeState.isStruckOrGone())
             ++m_struckTally;
-        else if (track.strikeState.kind() == StrikeState::Kind::Failed)
-            m_stayedRows.insert(row);
+        else if (track.strikeState.kind() == StrikeState::Kind::Failed) {
+            m_stayedRows.append(row);
+            m_stayedLines.append(stayedLine(track));
+        }
     }
     int markedTracks = 0;
     for (const auto &id : m_marked) {
@@ -233,10 +242,19 @@ void ExecutionEngine::recountTallies()
 void ExecutionEngine::noteStateChange(int row, const StrikeState &from, const StrikeState &to)
 {
     m_struckTally += int(to.isStruckOrGone()) - int(from.isStruckOrGone());
-    if (to.kind() == StrikeState::Kind::Failed)
-        m_stayedRows.insert(row);
-    else
-        m_stayedRows.erase(row);
+    const bool wasStayed = from.kind() == StrikeState::Kind::Failed;
+    const bool isStayed = to.kind() == StrikeState::Kind::Failed;
+    if (wasStayed == isStayed)
+        return;
+    // A run goes in roster order, so the place is nearly always at the end.
+    const auto at = qsizetype(std::lower_bound(m_stayedRows.cbegin(), m_stayedRows.cend(), row) - m_stayedRows.cbegin());
+    if (isStayed) {
+        m_stayedRows.insert(at, row);
+        m_stayedLines.insert(at, stayedLine(m_roster.at(row)));
+    } else {
+        m_stayedRows.remove(at);
+        m_stayedLines.remove(at);
+    }
 }
 
 QList<CondemnedTrack> ExecutionEngine::markedTracks() const
@@ -276,13 +294,7 @@ int ExecutionEngine::absentCount() const
 
 QStringList ExecutionEngine::stayedLines() const
 {
-    QStringList lines;
-    lines.reserve(qsizetype(m_stayedRows.size()));
-    for (const int row : m_stayedRows) {
-        const auto &track = m_roster.at(row);
-        lines.append(track.name + QStringLiteral(" \u00B7 ") + track.artist);
-    }
-    return lines;
+    return m_stayedLines;
 }
 
 // ---- Opening and reading the Block -------------------------------------------------------------

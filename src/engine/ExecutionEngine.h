@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
 class Cancellation;
 class MusicScripting;
@@ -189,5 +188,6 @@ private:
     int m_reprievedTally = 0;
     int m_absentTally = 0;
     int m_markedTrackTally = 0;
-    std::set<int> m_stayedRows;
+    QList<int> m_stayedRows;     // rows whose sentence was stayed, ascending
+    QStringList m_stayedLines;   // their "name · artist", in the same order
 };
