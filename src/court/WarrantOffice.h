@@ -3,6 +3,7 @@
 #include "court/Warrant.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QCoroTask>
@@ -10,7 +11,9 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 class TokenStore;
+struct CourtAnswer;
 
 // The office's side of the pairing with the court: the token, the standing warrant, the faults,
 // and the report of service. One shared instance; main thread only.
@@ -83,6 +86,12 @@ Q_SIGNALS:
 private:
     void setFault(std::optional<QString> fault);
     void setSwearing(bool swearing);
+    // A request to the court at path; none when the court's address is not one we talk to.
+    [[nodiscard]] std::optional<QNetworkRequest> courtRequest(const QString &path,
+                                                              std::chrono::milliseconds timeout) const;
+    QCoro::Task<> settleClaim(CourtAnswer answer);
+    // True when a task resuming after a wait finds the office gone or going.
+    [[nodiscard]] static bool closed(const QPointer<WarrantOffice> &office);
 
     TokenStore *m_store = nullptr;
     QNetworkAccessManager *m_network = nullptr;
@@ -92,4 +101,5 @@ private:
     std::optional<Warrant> m_standing;
     std::optional<QString> m_fault;
     bool m_swearing = false;
+    bool m_closing = false;
 };

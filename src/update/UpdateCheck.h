@@ -26,6 +26,7 @@ public:
 
     static UpdateCheck &shared();
     explicit UpdateCheck(QObject *parent = nullptr);
+    ~UpdateCheck() override;
 
     [[nodiscard]] std::optional<Manifest> available() const { return m_available; }
     [[nodiscard]] bool hasAvailable() const { return m_available.has_value(); }
@@ -48,9 +49,11 @@ Q_SIGNALS:
 private:
     QCoro::Task<std::optional<Manifest>> fetchManifest();
     void consider(const Manifest &manifest);
+    QCoro::Task<> runCheck();
 
     QNetworkAccessManager *m_network = nullptr;
     QUrl m_baseURL;
-    QString m_runningVersion;
+    std::optional<QString> m_runningVersion;
     std::optional<Manifest> m_available;
+    bool m_closing = false;
 };

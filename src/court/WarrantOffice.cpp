@@ -1,0 +1,299 @@
+#include "court/WarrantOffice.h"
+
+#include "court/CourtAddress.h"
+#include "court/CourtExchange.h"
+#include "court/TokenStore.h"
+#include "demo/DemoFlag.h"
+
+#include <QCoroTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const auto fetchPath = QStringLiteral("/v1/warrant");
+const auto claimPath = QStringLiteral("/v1/warrant/claim");
+const auto servedPath = QStringLiteral("/v1/warrant/served");
+constexpr auto tokenHeader = "x-axwright-token";
+constexpr auto typeHeader = "content-type";
+constexpr auto jsonType = "application/json";
+
+const auto faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
+const auto faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
+const auto faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
+const auto faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
+const auto faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
+const auto faultRefused = QStringLiteral("THE COURT REFUSED THE CODE.");
+const auto faultForgotten = QStringLiteral("THE COURT NO LONGER KNOWS THIS OFFICE. SWEAR TO IT AGAIN.");
+
+bool sameSubjects(const QList<WarrantSubject> &a, const QList<WarrantSubject> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return x.catalogID == y.catalogID && x.name == y.name && x.artist == y.artist;
+    });
+}
+
+bool sameWarrant(const std::optional<Warrant> &a, const std::optional<Warrant> &b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a)
+        return true;
+    return a->issuedAt == b->issuedAt && a->servedAt == b->servedAt && sameSubjects(a->subjects, b->subjects);
+}
+
+// The report of service: owns everything it needs, so nothing the office does afterwards (a
+// release, even its destruction) reaches it. At most two attempts, the second after the delay.
+QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chrono::milliseconds retryDelay)
+{
+    QNetworkAccessManager network;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        const auto answer = co_await CourtExchange::send(&network, request, "POST", body);
+        if (answer.kind == CourtAnswer::Kind::Http && answer.status >= 200 && answer.status <= 299)
+            co_return;
+        if (attempt == 1)
+            co_await QCoro::sleepFor(retryDelay);
+    }
+}
+
+} // namespace
+
+WarrantOffice &WarrantOffice::shared()
+{
+    // Kept until the process ends, like the store it reads.
+    static auto *office = new WarrantOffice(new TokenStore());
+    return *office;
+}
+
+WarrantOffice::WarrantOffice(TokenStore *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_network(new QNetworkAccessManager(this))
+    , m_baseURL(courtBaseURL())
+{
+    // The token header must never follow a redirect to some other host.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (!AxwrightDemo::isActive() && m_store)
+        m_token = m_store->read();
+}
+
+WarrantOffice::~WarrantOffice()
+{
+    // Claims and fetches still waiting end here, and find the office closing when they resume.
+    m_closing = true;
+    const auto replies = m_network->findChildren<QNetworkReply *>();
+    for (auto *reply : replies)
+        reply->abort();
+}
+
+QUrl WarrantOffice::courtBaseURL()
+{
+    return CourtAddress::configuredBaseURL();
+}
+
+void WarrantOffice::setBaseURL(const QUrl &url)
+{
+    m_baseURL = url;
+}
+
+void WarrantOffice::setTimeouts(const Timeouts &timeouts)
+{
+    m_timeouts = timeouts;
+}
+
+QString WarrantOffice::tidy(const QString &code)
+{
+    // toUpper applies the full mapping (ß becomes SS, ﬁ becomes FI) before anything is dropped.
+    const auto upper = code.toUpper();
+    QString tidied;
+    for (const QChar c : upper) {
+        if (tidied.size() == 5)
+            break;
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            tidied.append(c);
+    }
+    return tidied;
+}
+
+std::optional<QNetworkRequest> WarrantOffice::courtRequest(const QString &path, std::chrono::milliseconds timeout) const
+{
+    const auto url = CourtAddress::endpoint(m_baseURL, path);
+    if (!url)
+        return std::nullopt;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(int(timeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+bool WarrantOffice::closed(const QPointer<WarrantOffice> &office)
+{
+    return !office || office->m_closing;
+}
+
+QCoro::Task<> WarrantOffice::refresh()
+{
+    if (!m_token) {
+        setStanding(std::nullopt);
+        co_return;
+    }
+    auto request = courtRequest(fetchPath, m_timeouts.fetch);
+    if (!request)
+        co_return;
+    const auto sentToken = *m_token;
+    request->setRawHeader(tokenHeader, sentToken.toUtf8());
+    request->setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QPointer<WarrantOffice> self(this);
+    const auto answer = co_await CourtExchange::send(m_network, *request, "GET");
+    // An answer about a token the office no longer holds says nothing about the present pairing.
+    if (closed(self) || m_token != sentToken || answer.kind != CourtAnswer::Kind::Http)
+        co_return;
+    if (answer.status == 200) {
+        const auto envelope = WarrantEnvelope::decode(answer.body);
+        if (!envelope)
+            co_return;
+        const auto &warrant = envelope->warrant;
+        setStanding(warrant && warrant->servedAt <= 0 ? warrant : std::nullopt);
+    } else if (answer.status == 401) {
+        release();
+        setFault(faultForgotten);
+    }
+}
+
+QCoro::Task<> WarrantOffice::swear(QString code)
+{
+    if (m_swearing)
+        co_return;
+    const auto tidied = tidy(code);
+    if (tidied.size() != 5) {
+        setFault(faultFive);
+        co_return;
+    }
+    setSwearing(true);
+    setFault(std::nullopt);
+
+    QPointer<WarrantOffice> self(this);
+    CourtAnswer answer;
+    if (auto request = courtRequest(claimPath, m_timeouts.claim)) {
+        request->setRawHeader(typeHeader, jsonType);
+        answer = co_await CourtExchange::send(m_network, *request, "POST", CourtExchange::oneKeyBody(QStringLiteral("code"), tidied));
+        if (closed(self))
+            co_return;
+    }
+    co_await settleClaim(answer);
+    if (closed(self))
+        co_return;
+    setSwearing(false);
+}
+
+QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
+{
+    switch (answer.kind) {
+    case CourtAnswer::Kind::NoAnswer:
+        setFault(faultNoAnswer);
+        co_return;
+    case CourtAnswer::Kind::NotHttp:
+        setFault(faultRefused);
+        co_return;
+    case CourtAnswer::Kind::Http:
+        break;
+    }
+    if (answer.status == 200) {
+        const auto oath = OathAnswer::decode(answer.body);
+        if (!oath || oath->token.isEmpty()) {
+            setFault(faultWrongly);
+            co_return;
+        }
+        setToken(oath->token);
+        if (m_store)
+            m_store->write(oath->token);
+        setFault(std::nullopt);
+        co_await refresh();
+    } else if (answer.status == 404) {
+        setFault(faultUnknownCode);
+    } else if (answer.status == 429) {
+        setFault(faultTooMany);
+    } else {
+        setFault(faultRefused);
+    }
+}
+
+void WarrantOffice::reportServed(int struck)
+{
+    setStanding(std::nullopt);
+    if (!m_token)
+        return;
+    auto request = courtRequest(servedPath, m_timeouts.report);
+    if (!request)
+        return;
+    request->setRawHeader(typeHeader, jsonType);
+    request->setRawHeader(tokenHeader, m_token->toUtf8());
+    auto body = CourtExchange::oneKeyBody(QStringLiteral("struck"), std::max(struck, 0));
+    if (body.isEmpty())
+        body = QByteArrayLiteral(R"({"struck":0})");
+    // Detached on purpose: the run is over and nobody waits for the court's receipt.
+    deliverReport(*request, body, m_timeouts.reportRetryDelay);
+}
+
+void WarrantOffice::release()
+{
+    setToken(std::nullopt);
+    setStanding(std::nullopt);
+    setFault(std::nullopt);
+    if (!AxwrightDemo::isActive() && m_store)
+        m_store->remove();
+}
+
+void WarrantOffice::restoreAfterDemonstration()
+{
+    setToken(m_store ? m_store->read() : std::nullopt);
+    setStanding(std::nullopt);
+    setFault(std::nullopt);
+    startRefresh();
+}
+
+void WarrantOffice::swearCode(const QString &code)
+{
+    swear(code);
+}
+
+void WarrantOffice::startRefresh()
+{
+    refresh();
+}
+
+void WarrantOffice::setToken(std::optional<QString> token)
+{
+    if (m_token == token)
+        return;
+    m_token = std::move(token);
+    Q_EMIT tokenChanged();
+}
+
+void WarrantOffice::setStanding(std::optional<Warrant> standing)
+{
+    if (sameWarrant(m_standing, standing))
+        return;
+    m_standing = std::move(standing);
+    Q_EMIT standingChanged();
+}
+
+void WarrantOffice::setFault(std::optional<QString> fault)
+{
+    if (m_fault == fault)
+        return;
+    m_fault = std::move(fault);
+    Q_EMIT faultChanged();
+}
+
+void WarrantOffice::setSwearing(bool swearing)
+{
+    if (m_swearing == swearing)
+        return;
+    m_swearing = swearing;
+    Q_EMIT swearingChanged();
+}

@@ -1,0 +1,145 @@
+#include "update/UpdateCheck.h"
+
+#include "court/CourtAddress.h"
+#include "platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSettings>
+
+namespace {
+
+const auto lastCheckKey = QStringLiteral("lastUpdateCheck");
+const auto manifestPath = QStringLiteral("/v1/axwright/latest");
+constexpr double oneDay = 86400;
+constexpr int manifestTimeoutMs = 15000;
+
+} // namespace
+
+std::optional<UpdateCheck::Manifest> UpdateCheck::Manifest::decode(const QByteArray &json)
+{
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const auto object = document.object();
+    const auto version = object.value(QLatin1String("version"));
+    const auto url = object.value(QLatin1String("url"));
+    const auto notes = object.value(QLatin1String("notes"));
+    if (!version.isString() || !url.isString())
+        return std::nullopt;
+    Manifest manifest{version.toString(), url.toString(), std::nullopt};
+    if (notes.isString())
+        manifest.notes = notes.toString();
+    else if (!notes.isUndefined() && !notes.isNull())
+        return std::nullopt;
+    return manifest;
+}
+
+UpdateCheck &UpdateCheck::shared()
+{
+    static auto *check = new UpdateCheck();
+    return *check;
+}
+
+UpdateCheck::UpdateCheck(QObject *parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_baseURL(CourtAddress::configuredBaseURL())
+{
+}
+
+UpdateCheck::~UpdateCheck()
+{
+    // A check still waiting ends here and finds the check closing when it resumes.
+    m_closing = true;
+    const auto replies = m_network->findChildren<QNetworkReply *>();
+    for (auto *reply : replies)
+        reply->abort();
+}
+
+QUrl UpdateCheck::endpoint() const
+{
+    return CourtAddress::endpoint(m_baseURL, manifestPath).value_or(QUrl());
+}
+
+void UpdateCheck::setBaseURL(const QUrl &url)
+{
+    m_baseURL = url;
+}
+
+void UpdateCheck::setRunningVersion(const QString &version)
+{
+    m_runningVersion = version;
+}
+
+void UpdateCheck::checkIfDue()
+{
+    QSettings settings;
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const double last = settings.value(lastCheckKey, 0.0).toDouble();
+    if (now - last < oneDay)
+        return;
+    // Stored before asking, so that a check that fails also waits a day.
+    settings.setValue(lastCheckKey, now);
+    settings.sync();
+    runCheck();
+}
+
+QCoro::Task<> UpdateCheck::runCheck()
+{
+    QPointer<UpdateCheck> self(this);
+    const auto manifest = co_await fetchManifest();
+    if (self && !self->m_closing && manifest)
+        self->consider(*manifest);
+}
+
+QCoro::Task<std::optional<UpdateCheck::Manifest>> UpdateCheck::fetchManifest()
+{
+    const auto url = endpoint();
+    if (url.isEmpty())
+        co_return std::nullopt;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(manifestTimeoutMs);
+    QPointer<QNetworkReply> reply = m_network->get(request);
+    if (!reply->isFinished())
+        co_await reply.data();
+    if (!reply)
+        co_return std::nullopt;
+    reply->deleteLater();
+    const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() != 200)
+        co_return std::nullopt;
+    co_return Manifest::decode(reply->readAll());
+}
+
+void UpdateCheck::consider(const Manifest &manifest)
+{
+    const auto running = m_runningVersion.value_or(QCoreApplication::applicationVersion());
+    if (manifest.version.isEmpty() || manifest.version == running)
+        return;
+    const QUrl page(manifest.url, QUrl::StrictMode);
+    if (!page.isValid() || page.scheme() != QLatin1String("https"))
+        return;
+    // Only ever set: a newer offer replaces an older one, and nothing takes an offer back.
+    if (m_available && m_available->version == manifest.version && m_available->url == manifest.url
+        && m_available->notes == manifest.notes)
+        return;
+    m_available = manifest;
+    Q_EMIT availableChanged();
+}
+
+void UpdateCheck::fetch()
+{
+    if (!m_available)
+        return;
+    const QUrl page(m_available->url, QUrl::StrictMode);
+    if (page.isValid())
+        Workspace::instance().openURL(page);
+}
