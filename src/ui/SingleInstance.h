@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/Phase.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class ExecutionEngine;
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// One office per user: the first launch holds a lock and listens on a socket in the user's runtime
+// folder; a later launch hands its axwright: URL (or a plain request to be shown) to it and ends.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a later launch asks of the running office.
+    enum class Request { Raise, Open };
+    Q_ENUM(Request)
+
+    static SingleInstance &shared();
+    // folder: where the lock and the socket live; by default the user's runtime folder.
+    explicit SingleInstance(ExecutionEngine *engine = nullptr, QString folder = QString(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Decides this launch's fate: an exit status when a running office took the request (or could
+    // not be reached), none when this process is the office and now listens for later launches.
+    // Capture launches always run on their own.
+    [[nodiscard]] std::optional<int> claim(const QStringList &arguments);
+
+    // The first argument after the program's path that parses as an axwright: URL.
+    [[nodiscard]] static std::optional<QUrl> urlIn(const QStringList &arguments);
+    // A URL re-reads The Block unless the office awaits credentials or is carrying out a warrant.
+    [[nodiscard]] static bool rereadsOnURL(const Phase &phase);
+    [[nodiscard]] static QString defaultFolder();
+
+    [[nodiscard]] QString socketPath() const;
+    [[nodiscard]] QString lockPath() const;
+    [[nodiscard]] bool isListening() const;
+
+    // What the running office does with a request: every window to the front, and for a URL a fresh read.
+    void answer(Request request);
+
+Q_SIGNALS:
+    void requestAnswered(SingleInstance::Request request);
+
+private:
+    [[nodiscard]] int handOff(const QStringList &arguments);
+    bool listen();
+    void accept();
+    void readRequest(QLocalSocket *socket);
+    static void bringWindowsForward();
+
+    QPointer<ExecutionEngine> m_engine;
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
