@@ -27,6 +27,7 @@ class WarrantOffice;
 class ExecutionEngine : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("engine/RosterModel.h")
     // The phase as the screens read it: its case name, its boolean payload (interrupted, halted)
     // and its text payload (the failed read's message).
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
