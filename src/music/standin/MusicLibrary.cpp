@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 const QString MusicLibrary::blockName = QStringLiteral("The Block");
@@ -121,16 +120,6 @@ private:
     bool m_open = false;
 };
 
-bool fileIdentity(const QString &path, quint64 &device, quint64 &inode)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    device = quint64(status.st_dev);
-    inode = quint64(status.st_ino);
-    return true;
-}
-
 void removeDatabaseFiles(const QString &path)
 {
     QFile::remove(path);
@@ -179,19 +168,11 @@ bool MusicLibrary::sameText(const QString &a, const QString &b)
 MusicLibrary::MusicLibrary(QString path, sqlite3 *db, int timeoutMs)
     : m_path(std::move(path)), m_db(db), m_timeoutMs(timeoutMs)
 {
-    fileIdentity(m_path, m_device, m_inode);
 }
 
 MusicLibrary::~MusicLibrary()
 {
     sqlite3_close_v2(m_db);
-}
-
-bool MusicLibrary::isStillAtPath() const
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    return fileIdentity(m_path, device, inode) && device == m_device && inode == m_inode;
 }
 
 MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::create(const QString &path, bool withSample)

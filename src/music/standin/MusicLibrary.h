@@ -46,8 +46,6 @@ public:
     MusicLibrary &operator=(const MusicLibrary &) = delete;
 
     [[nodiscard]] const QString &path() const { return m_path; }
-    // False once the file at the path was removed or replaced by another.
-    [[nodiscard]] bool isStillAtPath() const;
 
     // Whether the office may command this library (the automation consent).
     Result<bool> consentGranted();
@@ -100,6 +98,4 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     int m_timeoutMs = defaultTimeout;
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
 };

@@ -66,18 +66,14 @@ Expected<Descriptor, ScriptErrorInfo> StandInHost::execute(const AppleEvent &eve
     return isReadBlock ? readBlock(music) : strike(music, arguments);
 }
 
-Expected<MusicLibrary *, ScriptErrorInfo> StandInHost::library()
+Expected<std::unique_ptr<MusicLibrary>, ScriptErrorInfo> StandInHost::library()
 {
-    // One connection for the host's life, opened afresh when the file was replaced meanwhile.
-    if (m_library && !m_library->isStillAtPath())
-        m_library.reset();
-    if (!m_library) {
-        auto opened = MusicLibrary::open(m_libraryPath, MusicLibrary::Opening::CreateIfMissing, m_timeoutMs);
-        if (!opened)
-            return refusal(opened.error());
-        m_library = std::move(opened.value());
-    }
-    return m_library.get();
+    // Opened for each event and closed after it, so that between events no connection, lock or
+    // write-ahead log of ours is left beside a file the user may move, replace or edit with the tool.
+    auto opened = MusicLibrary::open(m_libraryPath, MusicLibrary::Opening::CreateIfMissing, m_timeoutMs);
+    if (!opened)
+        return refusal(opened.error());
+    return std::move(opened.value());
 }
 
 Expected<Descriptor, ScriptErrorInfo> StandInHost::readBlock(MusicLibrary &library)

@@ -23,7 +23,7 @@ public:
     [[nodiscard]] Expected<Descriptor, ScriptErrorInfo> execute(const AppleEvent &event) override;
 
 private:
-    Expected<MusicLibrary *, ScriptErrorInfo> library();
+    Expected<std::unique_ptr<MusicLibrary>, ScriptErrorInfo> library();
     Expected<Descriptor, ScriptErrorInfo> readBlock(MusicLibrary &library);
     Expected<Descriptor, ScriptErrorInfo> strike(MusicLibrary &library, const Descriptor &arguments);
     ScriptErrorInfo refusal(const LibraryError &error) const;
@@ -31,5 +31,4 @@ private:
     QString m_libraryPath;
     int m_timeoutMs;
     bool m_compiled = false;
-    std::unique_ptr<MusicLibrary> m_library;
 };
