@@ -1,0 +1,234 @@
+#include "music/MusicScripting.h"
+#include "music/standin/MusicLibrary.h"
+#include "music/standin/StandInHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+// axwright-music as a user runs it: a real process on a real library file.
+class TestMusicTool : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_dir;
+    QString m_tool;
+    int m_serial = 0;
+
+    Run run(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(m_tool, arguments);
+        Run result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QString sampleLibrary()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("sample-%1/Music Library.sqlite").arg(++m_serial));
+        const Run made = run({QStringLiteral("--library"), path, QStringLiteral("init"), QStringLiteral("--sample")});
+        if (made.exitCode != 0)
+            qFatal("init --sample failed: %s", qPrintable(made.err));
+        return path;
+    }
+
+    static QStringList lines(const QString &text)
+    {
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_dir.isValid());
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral(".local/share")).toUtf8());
+        qunsetenv("AXWRIGHT_MUSIC_LIBRARY");
+        m_tool = QDir(qEnvironmentVariable("AXWRIGHT_BIN_DIR")).filePath(QStringLiteral("axwright-music"));
+        QVERIFY2(QFileInfo(m_tool).isExecutable(), qPrintable(m_tool));
+    }
+
+    void sampleLibraryAndItsBlock()
+    {
+        const QString path = sampleLibrary();
+        const Run shown = run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")});
+        QCOMPARE(shown.exitCode, 0);
+        const QStringList block = lines(shown.out);
+        QCOMPARE(block.size(), 13);
+
+        QSet<QString> ids;
+        int withoutArtist = 0;
+        for (const QString &line : block) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 6);
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{16}$")).match(fields[0]).hasMatch(), qPrintable(line));
+            ids.insert(fields[0]);
+            if (fields[2].isEmpty())
+                ++withoutArtist;
+        }
+        QCOMPARE(ids.size(), 12); // a dozen tracks, one of them twice
+        QCOMPARE(withoutArtist, 1);
+
+        const Run listed = run({QStringLiteral("--library"), path, QStringLiteral("list")});
+        QCOMPARE(listed.exitCode, 0);
+        QCOMPARE(lines(listed.out).size(), 20);
+
+        // The office reads the same Block.
+        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        const auto read = scripting->readBlock();
+        QVERIFY(read);
+        QCOMPARE(read.value().size(), 13);
+        QCOMPARE(read.value().first().persistentID, block.first().section(QLatin1Char('\t'), 0, 0));
+    }
+
+    void addPrintsTheNewID()
+    {
+        const QString path = sampleLibrary();
+        const Run added = run({QStringLiteral("--library"), path, QStringLiteral("add"), QStringLiteral("--name"),
+                               QStringLiteral("Tin Roof, Étude"), QStringLiteral("--artist"), QStringLiteral("Nobody In Particular"),
+                               QStringLiteral("--year"), QStringLiteral("1987"), QStringLiteral("--duration"), QStringLiteral("3725")});
+        QCOMPARE(added.exitCode, 0);
+        const QString id = added.out.trimmed();
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{16}$")).match(id).hasMatch(), qPrintable(added.out));
+
+        const Run listed = run({QStringLiteral("--library"), path, QStringLiteral("list")});
+        QVERIFY(listed.out.contains(id + QStringLiteral("\tTin Roof, Étude\tNobody In Particular\t\t1987\t1:02:05\n")));
+
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("add"), id}).exitCode, 0);
+        const QStringList block = lines(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")}).out);
+        QCOMPARE(block.size(), 14);
+        QVERIFY(block.last().startsWith(id));
+
+        // Renamed behind the office's back, the strike no longer matches.
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("rename"), id, QStringLiteral("--name"), QStringLiteral("Other")}).exitCode, 0);
+        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        const CondemnedTrack subject{id, QStringLiteral("Tin Roof, Étude"), QStringLiteral("Nobody In Particular"), {}, 0, {}, {}, {}};
+        QCOMPARE(scripting->strike(subject).value(), MusicScripting::StrikeOutcome::Mismatch);
+    }
+
+    void theSettingNamesTheLibrary()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("from-setting.sqlite"));
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), path);
+        QCOMPARE(run({QStringLiteral("init")}, environment).exitCode, 0);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(run({QStringLiteral("block"), QStringLiteral("create")}, environment).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("withhold")}, environment).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("show")}, environment).out, QStringLiteral("withheld\n"));
+
+        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        QCOMPARE(scripting->readBlock().error().number, -1743);
+        QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("grant")}, environment).exitCode, 0);
+        QVERIFY(scripting->readBlock());
+    }
+
+    void help()
+    {
+        for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+            const Run helped = run({flag});
+            QCOMPARE(helped.exitCode, 0);
+            QVERIFY(helped.out.startsWith(QStringLiteral("Usage: axwright-music")));
+        }
+    }
+
+    void badCommandsLeaveTheLibraryUntouched_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addRow("no command") << QStringList{} << 2;
+        QTest::addRow("unknown command") << QStringList{"drop"} << 2;
+        QTest::addRow("unknown option") << QStringList{"list", "--force"} << 2;
+        QTest::addRow("add without a name") << QStringList{"add", "--artist", "A"} << 2;
+        QTest::addRow("add with a bad year") << QStringList{"add", "--name", "N", "--year", "nineteen"} << 2;
+        QTest::addRow("add with a negative duration") << QStringList{"add", "--name", "N", "--duration", "-3"} << 2;
+        QTest::addRow("add with a duration of nan") << QStringList{"add", "--name", "N", "--duration", "nan"} << 2;
+        QTest::addRow("option without its value") << QStringList{"add", "--name"} << 2;
+        QTest::addRow("list with an operand") << QStringList{"list", "extra"} << 2;
+        QTest::addRow("rename without --name") << QStringList{"rename", "0123456789ABCDEF"} << 2;
+        QTest::addRow("rename an unknown track") << QStringList{"rename", "0123456789ABCDEF", "--name", "N"} << 1;
+        QTest::addRow("block add an unknown track") << QStringList{"block", "add", "0123456789ABCDEF"} << 1;
+        QTest::addRow("block add with SQL for an ID") << QStringList{"block", "add", "x' OR '1'='1"} << 1;
+        QTest::addRow("block remove an unknown track") << QStringList{"block", "remove", "0123456789ABCDEF"} << 1;
+        QTest::addRow("block create again") << QStringList{"block", "create"} << 1;
+        QTest::addRow("unknown block action") << QStringList{"block", "shuffle"} << 2;
+        QTest::addRow("block add without an ID") << QStringList{"block", "add"} << 2;
+        QTest::addRow("unknown consent") << QStringList{"consent", "maybe"} << 2;
+        QTest::addRow("init over the library") << QStringList{"init"} << 1;
+        QTest::addRow("init --sample over the library") << QStringList{"init", "--sample"} << 1;
+        QTest::addRow("init with a stray option") << QStringList{"init", "--name", "N"} << 2;
+    }
+    void badCommandsLeaveTheLibraryUntouched()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        const QString path = sampleLibrary();
+        const QByteArray before = contents(path);
+        const QStringList entries = QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const Run refused = run(QStringList{QStringLiteral("--library"), path} + arguments);
+        QCOMPARE(refused.exitCode, exitCode);
+        QVERIFY(refused.err.startsWith(QStringLiteral("axwright-music: ")));
+        QVERIFY(refused.out.isEmpty());
+        QCOMPARE(contents(path), before);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    }
+
+    void refusesWhatIsNoLibrary()
+    {
+        // No library: nothing is created but by init.
+        const QString missing = m_dir.filePath(QStringLiteral("none/Music Library.sqlite"));
+        const Run listed = run({QStringLiteral("--library"), missing, QStringLiteral("list")});
+        QCOMPARE(listed.exitCode, 1);
+        QVERIFY(listed.err.contains(QStringLiteral("init")));
+        QVERIFY(!QFileInfo::exists(QFileInfo(missing).path()));
+
+        // A stranger's file: refused and left as it was.
+        const QString stranger = m_dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(stranger);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("shopping: bread, eggs\n");
+        file.close();
+        for (const QStringList &command : {QStringList{"list"}, QStringList{"block", "create"}, QStringList{"consent", "grant"},
+                                           QStringList{"add", "--name", "N"}}) {
+            const Run refused = run(QStringList{QStringLiteral("--library"), stranger} + command);
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.contains(QStringLiteral("is not a Music library")), qPrintable(refused.err));
+        }
+        QCOMPARE(contents(stranger), QByteArray("shopping: bread, eggs\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMusicTool)
+#include "tst_musictool.moc"
