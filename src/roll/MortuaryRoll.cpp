@@ -5,11 +5,18 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -56,38 +63,134 @@ QString plural(qsizetype count, const char *word)
 // "%03d", without the cost of a format parser on every row.
 void appendNumber(QString &out, qsizetype number)
 {
-    if (number < 10)
+    if (number >= 0 && number < 10)
         out += QStringLiteral("00");
-    else if (number < 100)
+    else if (number >= 0 && number < 100)
         out += u'0';
     out += QString::number(number);
 }
 
-void appendRow(QString &out, qsizetype number, const CondemnedTrack &track)
+// Writes UTF-8 straight into the roll's bytes: a roll may hold a whole library, and building one
+// large QString first costs more than the write itself. A lone surrogate becomes U+FFFD.
+class Utf8Cursor
 {
-    static const QString between = QStringLiteral(" · ");
-    appendNumber(out, number);
-    out += QStringLiteral("  ");
-    out += track.name;
-    out += between;
-    out += track.artist;
-    out += between;
-    out += track.album;
-    out += between;
-    out += track.year >= 1 ? QString::number(track.year) : QStringLiteral("····");
-    out += between;
-    out += track.time.isEmpty() ? QStringLiteral("·:··") : track.time;
-    out += u'\n';
+public:
+    explicit Utf8Cursor(char *at) : m_at(at) {}
+    [[nodiscard]] char *at() const { return m_at; }
+
+    void put(std::string_view text)
+    {
+        std::memcpy(m_at, text.data(), text.size());
+        m_at += text.size();
+    }
+    void put(qint64 number) { m_at = std::to_chars(m_at, m_at + 24, number).ptr; }
+    // "%03d"
+    void putPadded(qint64 number)
+    {
+        if (number >= 0 && number < 10)
+            put("00");
+        else if (number >= 0 && number < 100)
+            put("0");
+        put(number);
+    }
+    void put(QStringView text)
+    {
+        // A local cursor: writes through char * could otherwise alias the member.
+        char *d = m_at;
+        const char16_t *s = text.utf16();
+        const char16_t *const e = s + text.size();
+        while (s < e) {
+            // Names are mostly ASCII: copy eight units at a time while they are.
+            while (e - s >= 8) {
+#ifdef __SSE2__
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(-0x80)), _mm_setzero_si128()))
+                    != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(units, units));
+#else
+                quint64 low, high;
+                std::memcpy(&low, s, 8);
+                std::memcpy(&high, s + 4, 8);
+                if ((low | high) & 0xFF80FF80FF80FF80ULL)
+                    break;
+                for (int i = 0; i < 8; ++i)
+                    d[i] = char(s[i]);
+#endif
+                s += 8;
+                d += 8;
+            }
+            if (s == e)
+                break;
+            char32_t c = *s++;
+            if (c < 0x80) {
+                *d++ = char(c);
+                continue;
+            }
+            if (c < 0x800) {
+                *d++ = char(0xC0 | (c >> 6));
+                *d++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                if (QChar::isHighSurrogate(c) && s < e && QChar::isLowSurrogate(*s)) {
+                    c = QChar::surrogateToUcs4(char16_t(c), *s++);
+                    *d++ = char(0xF0 | (c >> 18));
+                    *d++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *d++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *d++ = char(0x80 | (c & 0x3F));
+                    continue;
+                }
+                c = 0xFFFD;
+            }
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+        m_at = d;
+    }
+
+    // At most three bytes for each UTF-16 unit.
+    static qsizetype room(QStringView text) { return text.size() * 3; }
+
+private:
+    char *m_at;
+};
+
+// Beside the texts: the row number, two blanks, four separators, a year or its dots, the dots of a
+// missing length and the line feed.
+constexpr qsizetype rowRoom = 24 + 2 + 4 * 4 + 12 + 8 + 1;
+
+void putRow(Utf8Cursor &out, qsizetype number, const CondemnedTrack &track)
+{
+    constexpr std::string_view between = " · ";
+    out.putPadded(number);
+    out.put("  ");
+    out.put(track.name);
+    out.put(between);
+    out.put(track.artist);
+    out.put(between);
+    out.put(track.album);
+    out.put(between);
+    if (track.year >= 1)
+        out.put(qint64(track.year));
+    else
+        out.put("····");
+    out.put(between);
+    if (track.time.isEmpty())
+        out.put("·:··");
+    else
+        out.put(track.time);
+    out.put("\n");
 }
 
 QByteArray rollText(const QList<CondemnedTrack> &condemned, const std::optional<QDateTime> &byWarrant,
                     const QDateTime &at)
 {
-    QString text;
-    text.reserve(1024 + condemned.size() * 96);
-    const auto line = [&text](const QString &content) {
-        text += content;
-        text += u'\n';
+    QString header;
+    const auto line = [&header](const QString &content) {
+        header += content;
+        header += u'\n';
     };
     line(heavyRule);
     line(QStringLiteral("CANTOREX · THE AXWRIGHT"));
@@ -105,9 +208,24 @@ QByteArray rollText(const QList<CondemnedTrack> &condemned, const std::optional<
     line(QStringLiteral("by hand, from the Apple Music catalog."));
     line(lightRule);
     line(QStringLiteral("№    SUBJECT · ARTIST · ALBUM · YEAR · LENGTH"));
-    for (qsizetype i = 0; i < condemned.size(); ++i)
-        appendRow(text, i + 1, condemned.at(i));
-    return text.toUtf8();
+
+    // Each row is given room for its worst case before it is written, so that no byte needs a check.
+    QByteArray bytes(Utf8Cursor::room(header) + condemned.size() * 128, Qt::Uninitialized);
+    Utf8Cursor out(bytes.data());
+    out.put(QStringView(header));
+    for (qsizetype i = 0; i < condemned.size(); ++i) {
+        const auto &track = condemned.at(i);
+        const qsizetype room = Utf8Cursor::room(track.name) + Utf8Cursor::room(track.artist)
+                               + Utf8Cursor::room(track.album) + Utf8Cursor::room(track.time) + rowRoom;
+        const qsizetype used = out.at() - bytes.constData();
+        if (bytes.size() - used < room) {
+            bytes.resize(std::max(bytes.size() * 2, used + room));
+            out = Utf8Cursor(bytes.data() + used);
+        }
+        putRow(out, i + 1, track);
+    }
+    bytes.truncate(out.at() - bytes.constData());
+    return bytes;
 }
 
 QByteArray dispositionText(int struck, int alreadyGone, const QList<StayedEntry> &stayed, int unheard, bool halted,

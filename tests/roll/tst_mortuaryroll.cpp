@@ -195,6 +195,12 @@ private Q_SLOTS:
         condemned[0] = track(" Name · with dots ", "Ärtist  ", "", -5, "");
         condemned[1] = track("Two", "", "Album", 1, "12:34:56");
         condemned[2] = track("Ünïcødé 🎵", "Дельфин", "東京", 0, "·");
+        // Far longer than a row is expected to be, in every width of UTF-8.
+        const QString longName = QStringLiteral("aé東🎵").repeated(5000);
+        condemned[3] = track(longName, longName, longName, 2020, longName);
+        QString lone = QStringLiteral("x");
+        lone += QChar(0xD800);
+        condemned[4] = track(lone, "A", "B", 2000, "1:00");
         const auto roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
         QVERIFY(roll);
         const auto text = lines(contents(roll->fileURL()));
@@ -202,6 +208,8 @@ private Q_SLOTS:
         QCOMPARE(row(1), QStringLiteral("001   Name · with dots  · Ärtist   ·  · ···· · ·:··"));
         QCOMPARE(row(2), QStringLiteral("002  Two ·  · Album · 1 · 12:34:56"));
         QCOMPARE(row(3), QStringLiteral("003  Ünïcødé 🎵 · Дельфин · 東京 · ···· · ·"));
+        QCOMPARE(row(4), QStringLiteral("004  %1 · %1 · %1 · 2020 · %1").arg(longName));
+        QCOMPARE(row(5), QStringLiteral("005  x\uFFFD · A · B · 2000 · 1:00"));
         QCOMPARE(row(10), QStringLiteral("010  S10 · A · B · 1999 · 4:04"));
         QCOMPARE(row(999), QStringLiteral("999  S999 · A · B · 1999 · 4:04"));
         QCOMPARE(row(1000), QStringLiteral("1000  S1000 · A · B · 1999 · 4:04"));
