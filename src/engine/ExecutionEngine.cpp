@@ -87,8 +87,10 @@ void ExecutionEngine::setRoster(QList<CondemnedTrack> roster)
             m_rowOf.insert(id, row); // later duplicates never replace the first
     }
     m_rosterModel->resetRoster(m_roster, m_marked);
-    recountTallies();
+    const bool markedTracksMoved = recountTallies();
     Q_EMIT rosterChanged();
+    if (markedTracksMoved)
+        Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
 
@@ -98,7 +100,7 @@ void ExecutionEngine::setMarked(QSet<QString> marked)
         return;
     m_marked = std::move(marked);
     m_rosterModel->updateMarks(m_marked);
-    recountTallies();
+    (void)recountTallies();
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -210,7 +212,7 @@ void ExecutionEngine::recountReprieved()
     m_reprievedTally = reprieved;
 }
 
-void ExecutionEngine::recountTallies()
+bool ExecutionEngine::recountTallies()
 {
     m_struckTally = 0;
     m_absentTally = 0;
@@ -235,8 +237,7 @@ void ExecutionEngine::recountTallies()
     const bool markedTracksMoved = markedTracks != m_markedTrackTally;
     m_markedTrackTally = markedTracks;
     recountReprieved();
-    if (markedTracksMoved)
-        Q_EMIT markedChanged();
+    return markedTracksMoved;
 }
 
 void ExecutionEngine::noteStateChange(int row, const StrikeState &from, const StrikeState &to)

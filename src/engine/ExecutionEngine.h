@@ -160,7 +160,8 @@ private:
     void answerWaitingQuit();
 
     // The tallies are kept up to date as the roster changes, so reading them costs nothing.
-    void recountTallies();
+    // True when the number of marked roster tracks moved.
+    [[nodiscard]] bool recountTallies();
     void recountReprieved();
     void noteStateChange(int row, const CondemnedTrack::StrikeState &from, const CondemnedTrack::StrikeState &to);
     [[nodiscard]] bool inReprieveRange(int row) const;
