@@ -56,6 +56,7 @@ private Q_SLOTS:
         const QByteArray subject = R"({"catalogID":"1","name":"A","artist":"B"})";
         QTest::addRow("not JSON") << QByteArray("warrant: none");
         QTest::addRow("empty input") << QByteArray();
+        QTest::addRow("number out of range") << QByteArray(R"({"warrant":{"issuedAt":1e400,"servedAt":0,"subjects":[]}})");
         QTest::addRow("trailing garbage") << QByteArray(R"({"warrant":null} x)");
         QTest::addRow("top level array") << QByteArray(R"([{"warrant":null}])");
         QTest::addRow("top level string") << QByteArray(R"("warrant")");
@@ -254,7 +255,7 @@ private Q_SLOTS:
     {
         QFile list(QStringLiteral("/usr/share/unicode/PropList.txt"));
         if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
-            QSKIP("PropList.txt of the unicode-data package is not installed");
+            QFAIL("PropList.txt of the unicode-data package (scripts/packages.txt) is not installed");
         const QRegularExpression entry(QStringLiteral(R"(^([0-9A-F]{4,6})(?:\.\.([0-9A-F]{4,6}))?\s*;\s*White_Space\b)"));
         const QString blank = Warrant::key(QStringLiteral("a b"), QString());
         QList<char32_t> seen;
