@@ -1,0 +1,454 @@
+// The capture mode: the frames, the picture at twice the size, its failures, the task that drives
+// them, and whole launches of the office that capture each demonstration scene.
+
+#include "Capture.h"
+#include "Theme.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// A small scene with every layer the office's window has: the window's own colour, items, and a
+// popup in the overlay above them.
+const QByteArray sceneQml = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+Window {
+    width: 1000; height: 760; visible: true; color: "#0a0a0a"
+    Rectangle { objectName: "bar"; x: 100; y: 100; width: 200; height: 50; color: "#b3121c" }
+    // Stripes one pixel wide at twice the size: an enlarged picture would show them two pixels wide.
+    Image { x: 800; y: 100; width: 20; height: 5; smooth: false; source: "%1" }
+    Text { x: 100; y: 200; text: "THE AXWRIGHT"; color: "#ede6d6"; font.pixelSize: 40; font.weight: Font.ExtraBold }
+    Popup {
+        x: 600; y: 400; width: 200; height: 100; visible: true
+        background: Rectangle { color: "#161514" }
+    }
+}
+)";
+
+struct ProcessResult
+{
+    bool started = false;
+    bool keptRunning = false;
+    int status = -1;
+    QProcess::ExitStatus exit = QProcess::CrashExit;
+    QByteArray standardError;
+};
+
+QString executable()
+{
+    const auto dir = qEnvironmentVariable("AXWRIGHT_BIN_DIR", QCoreApplication::applicationDirPath());
+    return QDir(dir).filePath(QStringLiteral("axwright"));
+}
+
+int countOf(const QImage &image, QColor colour)
+{
+    const QRgb wanted = colour.rgba();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += line[x] == wanted;
+    }
+    return count;
+}
+
+} // namespace
+
+class tst_Capture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void frames_data();
+    void frames();
+    void theWindowLookedFor();
+    void shotOfTheContent();
+    void shotReplacesAFile();
+    void shotFailures_data();
+    void shotFailures();
+    void taskWritesAfterFraming();
+    void taskWithoutAWindow_data();
+    void taskWithoutAWindow();
+    void taskWithoutAPathOnlyFrames();
+
+    void scenes_data();
+    void scenes();
+    void missingFolderFailsTheLaunch();
+    void shotAsLastArgumentKeepsRunning();
+    void shotWithoutDemonstrationOpensTheOffice();
+
+private:
+    QQuickWindow *openScene();
+    QProcessEnvironment officeEnvironment();
+    ProcessResult launch(const QStringList &arguments, int waitMs = 60000);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQmlApplicationEngine> m_qml;
+    QList<int> m_exits;
+    QUrl m_pattern;
+};
+
+void tst_Capture::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QImage stripes(40, 10, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x) {
+        for (int y = 0; y < stripes.height(); ++y)
+            stripes.setPixelColor(x, y, x % 2 ? Theme::ink() : Theme::blood());
+    }
+    const auto pattern = m_dir.filePath(QStringLiteral("stripes.png"));
+    QVERIFY(stripes.save(pattern));
+    m_pattern = QUrl::fromLocalFile(pattern);
+    Capture::setExit([this](int status) { m_exits << status; });
+}
+
+void tst_Capture::cleanup()
+{
+    m_qml.reset();
+    m_exits.clear();
+}
+
+QQuickWindow *tst_Capture::openScene()
+{
+    m_qml = std::make_unique<QQmlApplicationEngine>();
+    m_qml->loadData(QString::fromUtf8(sceneQml).arg(m_pattern.toString()).toUtf8());
+    if (m_qml->rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(m_qml->rootObjects().first());
+    if (window && !QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    return window;
+}
+
+void tst_Capture::frames_data()
+{
+    QTest::addColumn<bool>("hasPath");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QSize>("content");
+    // Without a path only the frame is set.
+    QTest::addRow("picture") << true << QRect(60, 60, 1440, 940) << QSize(1440, 900);
+    QTest::addRow("presentation") << false << QRect(200, 140, 1400, 1060) << QSize();
+}
+
+void tst_Capture::frames()
+{
+    QFETCH(bool, hasPath);
+    QFETCH(QRect, frame);
+    QFETCH(QSize, content);
+
+    const auto chosen = Capture::frameFor(hasPath);
+    QCOMPARE(chosen.frame, frame);
+    QCOMPARE(chosen.contentSize.has_value(), hasPath);
+
+    auto *window = openScene();
+    QVERIFY(window);
+    Capture::applyFrame(window, chosen);
+    // The frame counts whatever the platform draws around the content; the content size, where
+    // one is set, is the content's alone.
+    QTRY_COMPARE(window->frameGeometry().topLeft(), frame.topLeft());
+    if (hasPath)
+        QTRY_COMPARE(window->size(), content);
+    else
+        QTRY_COMPARE(window->frameGeometry().size(), frame.size());
+    QTRY_COMPARE(window->contentItem()->size(), QSizeF(window->size()));
+}
+
+void tst_Capture::theWindowLookedFor()
+{
+    QVERIFY(!Capture::findWindow());
+    auto *window = openScene();
+    QVERIFY(window);
+    // A window that cannot take focus (a splash, a tool tip) is not the office's.
+    QQuickWindow tip;
+    tip.setFlags(Qt::ToolTip);
+    tip.show();
+    QCOMPARE(Capture::findWindow(), window);
+    window->hide();
+    QVERIFY(!Capture::findWindow());
+}
+
+void tst_Capture::shotOfTheContent()
+{
+    auto *window = openScene();
+    QVERIFY(window);
+    Capture::applyFrame(window, Capture::frameFor(true));
+    QTRY_COMPARE(window->contentItem()->size(), QSizeF(1440, 900));
+
+    const auto path = m_dir.filePath(QStringLiteral("content.png"));
+    const auto outcome = Capture::renderShot(window, path);
+    QCOMPARE(outcome.status, int(Capture::Written));
+    QVERIFY(outcome.message.isEmpty());
+
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage image = reader.read();
+    QCOMPARE(image.size(), QSize(2880, 1800));
+    QVERIFY(image.hasAlphaChannel());
+    // The window's colour everywhere nothing else is drawn, the content at twice its place,
+    // and the overlay's popup drawn too.
+    for (const QPoint corner : {QPoint(0, 0), QPoint(2879, 0), QPoint(0, 1799), QPoint(2879, 1799)})
+        QCOMPARE(image.pixelColor(corner), Theme::ink());
+    QCOMPARE(image.pixelColor(201, 201), Theme::blood());
+    QCOMPARE(image.pixelColor(598, 298), Theme::blood());
+    QCOMPARE(image.pixelColor(602, 302), Theme::ink());
+    QCOMPARE(image.pixelColor(1300, 900), Theme::iron());
+    // Drawn at twice the size, not enlarged from the window's own size.
+    for (int x = 1600; x < 1640; ++x)
+        QCOMPARE(image.pixelColor(x, 205), x % 2 ? Theme::ink() : Theme::blood());
+    QCOMPARE(countOf(image, Theme::blood()), 400 * 100 + 20 * 10);
+    QVERIFY(countOf(image, Theme::bone()) > 0);
+}
+
+void tst_Capture::shotReplacesAFile()
+{
+    auto *window = openScene();
+    QVERIFY(window);
+    const auto path = m_dir.filePath(QStringLiteral("replaced.png"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(100000, 'x'));
+    }
+    // A path relative to the working directory lands there.
+    const auto previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    const auto outcome = Capture::renderShot(window, QStringLiteral("replaced.png"));
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(outcome.status, int(Capture::Written));
+    const QImage image(path);
+    QCOMPARE(image.size(), window->size() * 2);
+}
+
+void tst_Capture::shotFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("hasPath");
+    QTest::addColumn<bool>("reported");
+    QTest::addRow("no path") << QString() << false << false;
+    QTest::addRow("missing folder") << QStringLiteral("missing/folder/shot.png") << true << true;
+    QTest::addRow("a folder") << QString() << true << true;
+}
+
+void tst_Capture::shotFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, hasPath);
+    QFETCH(bool, reported);
+    if (hasPath && path.isEmpty())
+        path = m_dir.path();
+    else if (hasPath)
+        path = m_dir.filePath(path);
+
+    auto *window = openScene();
+    QVERIFY(window);
+    const auto outcome = Capture::renderShot(window, hasPath ? std::optional(path) : std::nullopt);
+    QCOMPARE(outcome.status, int(Capture::Failed));
+    if (reported) {
+        QVERIFY2(outcome.message.startsWith(QStringLiteral("SHOT FAILED: ")), qPrintable(outcome.message));
+        QVERIFY(outcome.message.endsWith(QLatin1Char('\n')));
+        // A reason follows the prefix.
+        QVERIFY(outcome.message.trimmed().size() > QStringLiteral("SHOT FAILED:").size());
+    } else {
+        QVERIFY(outcome.message.isEmpty());
+    }
+    QVERIFY(!hasPath || !QFileInfo(path).isFile());
+}
+
+void tst_Capture::taskWritesAfterFraming()
+{
+    auto *window = openScene();
+    QVERIFY(window);
+    const auto path = m_dir.filePath(QStringLiteral("task.png"));
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(Capture::run(path));
+    // Both waits, 0.3 and 1.2 seconds, come before the picture.
+    QVERIFY(clock.elapsed() >= 1400);
+    QCOMPARE(m_exits, QList<int>{int(Capture::Written)});
+    QCOMPARE(window->frameGeometry().topLeft(), QPoint(60, 60));
+    QCOMPARE(window->size(), QSize(1440, 900));
+    QCOMPARE(QImage(path).size(), QSize(2880, 1800));
+}
+
+void tst_Capture::taskWithoutAWindow_data()
+{
+    QTest::addColumn<bool>("hasPath");
+    QTest::addRow("with a path") << true;
+    QTest::addRow("without a path") << false;
+}
+
+void tst_Capture::taskWithoutAWindow()
+{
+    QFETCH(bool, hasPath);
+    QElapsedTimer clock;
+    clock.start();
+    const auto path = m_dir.filePath(QStringLiteral("never.png"));
+    QCoro::waitFor(Capture::run(hasPath ? std::optional(path) : std::nullopt));
+    // Forty looks, fifty milliseconds apart.
+    QVERIFY(clock.elapsed() >= 39 * 50 - 100);
+    QCOMPARE(m_exits, hasPath ? QList<int>{int(Capture::Failed)} : QList<int>{});
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_Capture::taskWithoutAPathOnlyFrames()
+{
+    QCoro::waitFor(Capture::run(std::nullopt)); // no window yet: gives up quietly
+    auto *window = openScene();
+    QVERIFY(window);
+    QCoro::waitFor(Capture::run(std::nullopt));
+    QVERIFY(m_exits.isEmpty());
+    QCOMPARE(window->frameGeometry(), QRect(200, 140, 1400, 1060));
+    QVERIFY(window->isVisible());
+}
+
+QProcessEnvironment tst_Capture::officeEnvironment()
+{
+    // A home of its own, a runtime folder of its own, a court nobody answers at, and a stand-in
+    // library that does not exist: the launch touches nothing of the user's.
+    const auto home = m_dir.filePath(QStringLiteral("home"));
+    const auto runtime = m_dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), home + QStringLiteral("/library.sqlite"));
+    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    return environment;
+}
+
+ProcessResult tst_Capture::launch(const QStringList &arguments, int waitMs)
+{
+    QProcess office;
+    office.setProcessEnvironment(officeEnvironment());
+    office.setWorkingDirectory(m_dir.path());
+    office.start(executable(), arguments);
+    ProcessResult result;
+    result.started = office.waitForStarted(10000);
+    if (!result.started)
+        return result;
+    if (!office.waitForFinished(waitMs)) {
+        result.keptRunning = true;
+        office.kill();
+        office.waitForFinished();
+        result.standardError = office.readAllStandardError();
+        return result;
+    }
+    result.status = office.exitCode();
+    result.exit = office.exitStatus();
+    result.standardError = office.readAllStandardError();
+    return result;
+}
+
+void tst_Capture::scenes_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("atLeast");
+    // The opening screen's title and texts are bone; the executing roster strikes its rows in
+    // blood; the aftermath stamps its verdict in blood; the roster's rule and button are blood.
+    QTest::addRow("frontispiece") << QStringLiteral("frontispiece") << Theme::bone() << 2000;
+    QTest::addRow("roster") << QStringLiteral("roster") << Theme::blood() << 2000;
+    QTest::addRow("executing") << QStringLiteral("executing") << Theme::blood() << 2000;
+    QTest::addRow("aftermath") << QStringLiteral("aftermath") << Theme::blood() << 10000;
+}
+
+void tst_Capture::scenes()
+{
+    QFETCH(QString, scene);
+    QFETCH(QColor, colour);
+    QFETCH(int, atLeast);
+    QVERIFY2(QFile::exists(executable()), "build the axwright target first");
+
+    const auto name = scene + QStringLiteral(".png");
+    const auto result = launch({QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShotScene"), scene,
+                                QStringLiteral("-AxwrightShot"), name});
+    QVERIFY(result.started);
+    QVERIFY2(!result.keptRunning, "the capture never ended");
+    QCOMPARE(result.exit, QProcess::NormalExit);
+    QVERIFY2(result.status == 0, result.standardError.constData());
+
+    const QImage image(m_dir.filePath(name));
+    QCOMPARE(image.size(), QSize(2880, 1800));
+    QVERIFY(image.hasAlphaChannel());
+    for (const QPoint corner : {QPoint(0, 0), QPoint(2879, 0), QPoint(0, 1799), QPoint(2879, 1799)})
+        QCOMPARE(image.pixelColor(corner), Theme::ink());
+    const int found = countOf(image, colour);
+    QVERIFY2(found >= atLeast, qPrintable(QStringLiteral("%1 pixels of %2").arg(found).arg(colour.name())));
+    // Kept for a look: the pictures are what the capture exists for.
+    QFile::remove(QDir::temp().filePath(QStringLiteral("axwright-") + name));
+    QFile::copy(m_dir.filePath(name), QDir::temp().filePath(QStringLiteral("axwright-") + name));
+}
+
+void tst_Capture::missingFolderFailsTheLaunch()
+{
+    QVERIFY2(QFile::exists(executable()), "build the axwright target first");
+    const auto result = launch({QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShotScene"),
+                                QStringLiteral("aftermath"), QStringLiteral("-AxwrightShot"),
+                                QStringLiteral("no/such/folder/shot.png")});
+    QVERIFY(result.started && !result.keptRunning);
+    QCOMPARE(result.exit, QProcess::NormalExit);
+    QCOMPARE(result.status, 3);
+    QVERIFY2(result.standardError.startsWith("SHOT FAILED: "), result.standardError.constData());
+    QVERIFY(result.standardError.endsWith('\n'));
+    QVERIFY(result.standardError.size() > qsizetype(strlen("SHOT FAILED: \n")));
+}
+
+void tst_Capture::shotAsLastArgumentKeepsRunning()
+{
+    QVERIFY2(QFile::exists(executable()), "build the axwright target first");
+    // No path: the window takes its presentation frame and the office runs on.
+    const auto result = launch({QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShotScene"),
+                                QStringLiteral("aftermath"), QStringLiteral("-AxwrightShot")},
+                               5000);
+    QVERIFY(result.started);
+    QVERIFY2(result.keptRunning, result.standardError.constData());
+}
+
+void tst_Capture::shotWithoutDemonstrationOpensTheOffice()
+{
+    QVERIFY2(QFile::exists(executable()), "build the axwright target first");
+    const auto before = QDir(m_dir.path()).entryList({QStringLiteral("*.png")});
+    const auto result = launch({QStringLiteral("-AxwrightShot"), QStringLiteral("plain.png")}, 5000);
+    // Still running when the test stopped it, and no picture written.
+    QVERIFY(result.started);
+    QVERIFY2(result.keptRunning, result.standardError.constData());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("plain.png"))));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.png")}), before);
+}
+
+int main(int argc, char *argv[])
+{
+    // The same setting a capture launch gives itself: the whole scene at twice its point size.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_SCALE_FACTOR", "2");
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    tst_Capture test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_capture.moc"
