@@ -14,6 +14,11 @@ namespace {
 CourtAnswer answerOf(QNetworkReply &reply)
 {
     CourtAnswer answer;
+    // Errors below 200 are the connection's (refused, closed, timed out, TLS, proxy): even with a
+    // status line already read, the answer never arrived whole.
+    const auto error = reply.error();
+    if (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        return answer;
     const auto status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         answer.kind = CourtAnswer::Kind::Http;
@@ -21,7 +26,9 @@ CourtAnswer answerOf(QNetworkReply &reply)
         answer.body = reply.readAll();
         return answer;
     }
-    switch (reply.error()) {
+    // Bytes that are not HTTP at all reach us as a closed connection (the client tries again and
+    // then gives up), so only what the client itself calls a protocol fault lands here.
+    switch (error) {
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
     case QNetworkReply::ProtocolFailure:

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -45,6 +46,16 @@ bool sameWarrant(const std::optional<Warrant> &a, const std::optional<Warrant> &
     return a->issuedAt == b->issuedAt && a->servedAt == b->servedAt && sameSubjects(a->subjects, b->subjects);
 }
 
+// A coarse timer may fire a little early; the court is promised the full pause.
+QCoro::Task<> pause(std::chrono::milliseconds delay)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await timer;
+}
+
 // The report of service: owns everything it needs, so nothing the office does afterwards (a
 // release, even its destruction) reaches it. At most two attempts, the second after the delay.
 QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chrono::milliseconds retryDelay)
@@ -55,7 +66,7 @@ QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chron
         if (answer.kind == CourtAnswer::Kind::Http && answer.status >= 200 && answer.status <= 299)
             co_return;
         if (attempt == 1)
-            co_await QCoro::sleepFor(retryDelay);
+            co_await pause(retryDelay);
     }
 }
 

@@ -1,0 +1,661 @@
+#include "court/CourtAddress.h"
+#include "court/TokenStore.h"
+#include "court/WarrantOffice.h"
+#include "demo/DemoFlag.h"
+#include "support/TestCourt.h"
+#include "support/TestHome.h"
+
+#include <QCoroTask>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using Answer = TestCourt::Answer;
+
+namespace {
+
+const QByteArray fetchPath = "/v1/warrant";
+const QByteArray claimPath = "/v1/warrant/claim";
+const QByteArray servedPath = "/v1/warrant/served";
+
+const QString faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
+const QString faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
+const QString faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
+const QString faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
+const QString faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
+const QString faultRefused = QStringLiteral("THE COURT REFUSED THE CODE.");
+const QString faultForgotten = QStringLiteral("THE COURT NO LONGER KNOWS THIS OFFICE. SWEAR TO IT AGAIN.");
+
+const QByteArray standingJson =
+    R"({"warrant":{"issuedAt":1700000000000,"servedAt":0,"subjects":[{"catalogID":"c1","name":"Song","artist":"Band"}]}})";
+
+Warrant earlierWarrant()
+{
+    return Warrant{1600000000000.0, {{QStringLiteral("c0"), QStringLiteral("Old"), QStringLiteral("Act")}}, 0};
+}
+
+// Every header name the office itself chose, as it went out on the wire.
+bool hasExactHeaderName(const TestCourt::Request &request, const QByteArray &name)
+{
+    return request.headerNames().contains(name);
+}
+
+} // namespace
+
+// The warrant office against a real court on 127.0.0.1.
+class TestWarrantOffice : public QObject
+{
+    Q_OBJECT
+
+    TestHome m_home;
+    std::unique_ptr<TestCourt> m_court;
+    std::unique_ptr<TokenStore> m_store;
+
+    // An office talking to the test court, with token already stored when given.
+    std::unique_ptr<WarrantOffice> office(std::optional<QString> token = std::nullopt)
+    {
+        if (token)
+            m_store->write(*token);
+        auto made = std::make_unique<WarrantOffice>(m_store.get());
+        made->setBaseURL(m_court->baseURL());
+        return made;
+    }
+
+    // Brings an office to a state with a standing warrant and a fault, to see what an answer keeps.
+    static void seedStandingAndFault(WarrantOffice &office)
+    {
+        office.setStanding(earlierWarrant());
+        QCoro::waitFor(office.swear(QStringLiteral("ab")));
+        QCOMPARE(office.fault(), faultFive);
+    }
+
+    static bool hasRequestsInFlight(const WarrantOffice &office)
+    {
+        return !office.findChildren<QNetworkReply *>().isEmpty();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        AxwrightDemo::setActive(false);
+    }
+
+    void init()
+    {
+        m_court = std::make_unique<TestCourt>();
+        QVERIFY(m_court->listen());
+        m_store = std::make_unique<TokenStore>(QStringLiteral("Axwright-test"), QStringLiteral("office-token"),
+                                               TokenStore::Places::FileOnly);
+        m_store->remove();
+        AxwrightDemo::setActive(false);
+    }
+
+    void cleanup()
+    {
+        m_court.reset();
+        m_store->remove();
+        AxwrightDemo::setActive(false);
+    }
+
+    void tidy_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("tidied");
+        QTest::addRow("lower case") << "abc12" << "ABC12";
+        QTest::addRow("dash") << "abc-12" << "ABC12";
+        QTest::addRow("blanks and a sixth character") << "a b c 1 2 x" << "ABC12";
+        QTest::addRow("sharp s becomes SS") << QString::fromUtf8("\u00dfa12") << "SSA12";
+        QTest::addRow("ligature fi becomes FI") << QString::fromUtf8("\ufb01123") << "FI123";
+        QTest::addRow("accented letters dropped") << QString::fromUtf8("\u00e9ab\u00c712") << "AB12";
+        QTest::addRow("other scripts' letters and digits dropped")
+            << QString::fromUtf8("\u0416\u0663ab12c") << "AB12C";
+        QTest::addRow("emoji dropped") << QString::fromUtf8("a\U0001F480b12c") << "AB12C";
+        QTest::addRow("empty") << "" << "";
+        QTest::addRow("too long") << "abcdefgh" << "ABCDE";
+    }
+
+    void tidy()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, tidied);
+        QCOMPARE(WarrantOffice::tidy(code), tidied);
+    }
+
+    void swearSendsTheTidiedCodeThenFetchesTheWarrant_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addRow("lower case") << "abc12" << QByteArray(R"({"code":"ABC12"})");
+        QTest::addRow("sharp s") << QString::fromUtf8("\u00dfx-1-2") << QByteArray(R"({"code":"SSX12"})");
+    }
+
+    void swearSendsTheTidiedCodeThenFetchesTheWarrant()
+    {
+        QFETCH(QString, code);
+        QFETCH(QByteArray, body);
+        m_court->enqueue(claimPath, Answer::json(200, R"({"token":"tok-granted","extra":1})"));
+        m_court->enqueue(fetchPath, Answer::json(200, standingJson).after(300ms));
+        auto office = this->office();
+
+        // The warrant is fetched before the oath counts as done.
+        int fetchesWhenSworn = -1;
+        bool standingWhenSworn = false;
+        connect(office.get(), &WarrantOffice::swearingChanged, this, [&] {
+            if (!office->swearing()) {
+                fetchesWhenSworn = int(m_court->requests(fetchPath).size());
+                standingWhenSworn = office->hasStanding();
+            }
+        });
+        QCoro::waitFor(office->swear(code));
+
+        QCOMPARE(office->token(), QStringLiteral("tok-granted"));
+        QCOMPARE(office->fault(), std::nullopt);
+        QVERIFY(!office->swearing());
+        QCOMPARE(fetchesWhenSworn, 1);
+        QVERIFY(standingWhenSworn);
+        QCOMPARE(office->standingSubjectCount(), 1);
+        QCOMPARE(m_store->read(), QStringLiteral("tok-granted"));
+
+        const auto claims = m_court->requests(claimPath);
+        QCOMPARE(claims.size(), 1);
+        QCOMPARE(claims[0].method, QByteArray("POST"));
+        QCOMPARE(claims[0].body, body);
+        QVERIFY(hasExactHeaderName(claims[0], "content-type"));
+        QCOMPARE(claims[0].header("content-type"), QByteArray("application/json"));
+        QVERIFY(!claims[0].hasHeader("x-axwright-token"));
+
+        const auto fetch = m_court->requests(fetchPath).value(0);
+        QCOMPARE(fetch.method, QByteArray("GET"));
+        QVERIFY(hasExactHeaderName(fetch, "x-axwright-token"));
+        QCOMPARE(fetch.header("x-axwright-token"), QByteArray("tok-granted"));
+        QVERIFY(fetch.body.isEmpty());
+    }
+
+    void swearWithAShortCodeSendsNothing()
+    {
+        auto office = this->office();
+        QSignalSpy swearing(office.get(), &WarrantOffice::swearingChanged);
+        QCoro::waitFor(office->swear(QStringLiteral("AB-C1")));
+        QCOMPARE(office->fault(), faultFive);
+        QVERIFY(!office->swearing());
+        QCOMPARE(swearing.size(), 0);
+        QVERIFY(!hasRequestsInFlight(*office));
+        QTest::qWait(200);
+        QCOMPARE(m_court->connectionCount(), 0);
+    }
+
+    void aSecondSwearWhileOneIsInFlightChangesNothing()
+    {
+        m_court->enqueue(claimPath, Answer::plain(404).after(400ms));
+        auto office = this->office();
+        auto first = office->swear(QStringLiteral("abc12"));
+        QVERIFY(office->swearing());
+        QSignalSpy faults(office.get(), &WarrantOffice::faultChanged);
+
+        // A malformed code would set the five-character fault, a good one a second claim: neither happens.
+        QCoro::waitFor(office->swear(QStringLiteral("ab")));
+        QCoro::waitFor(office->swear(QStringLiteral("xyz99")));
+        QCOMPARE(faults.size(), 0);
+        QCOMPARE(office->fault(), std::nullopt);
+        QVERIFY(office->swearing());
+
+        QCoro::waitFor(first);
+        QCOMPARE(office->fault(), faultUnknownCode);
+        QVERIFY(!office->swearing());
+        QCOMPARE(m_court->requests(claimPath).size(), 1);
+        QCOMPARE(m_court->requests(claimPath)[0].body, QByteArray(R"({"code":"ABC12"})"));
+    }
+
+    void swearOutcomes_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QString>("fault");
+        QTest::addRow("empty token") << Answer::json(200, R"({"token":""})") << faultWrongly;
+        QTest::addRow("token is a number") << Answer::json(200, R"({"token":5})") << faultWrongly;
+        QTest::addRow("no token key") << Answer::json(200, R"({"tok":"x"})") << faultWrongly;
+        QTest::addRow("not JSON") << Answer::json(200, "token=x") << faultWrongly;
+        QTest::addRow("huge body") << Answer::huge(10 * 1024 * 1024) << faultWrongly;
+        QTest::addRow("404") << Answer::plain(404) << faultUnknownCode;
+        QTest::addRow("429") << Answer::plain(429) << faultTooMany;
+        QTest::addRow("500") << Answer::plain(500) << faultRefused;
+        QTest::addRow("401") << Answer::plain(401) << faultRefused;
+        QTest::addRow("201 with a token") << Answer::json(201, R"({"token":"t"})") << faultRefused;
+        QTest::addRow("redirect is not followed")
+            << Answer::plain(307).withHeader("Location", "http://127.0.0.1:9/v1/warrant/claim") << faultRefused;
+        QTest::addRow("status line out of range") << Answer::garbage("HTTP/1.1 20 OK\r\nContent-Length: 0\r\n\r\n")
+                                                  << faultRefused;
+        // The client cannot tell bytes that are not HTTP from a line that broke.
+        QTest::addRow("not HTTP") << Answer::garbage() << faultNoAnswer;
+        QTest::addRow("dropped without an answer") << Answer::dropped() << faultNoAnswer;
+        QTest::addRow("body cut short") << Answer::garbage("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"token\":\"t\"}")
+                                        << faultNoAnswer;
+    }
+
+    void swearOutcomes()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(QString, fault);
+        m_court->setDefault(claimPath, answer);
+        auto office = this->office();
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), fault);
+        QCOMPARE(office->token(), std::nullopt);
+        QVERIFY(!office->swearing());
+        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(m_court->requests(fetchPath).size(), 0);
+    }
+
+    void aCourtThatIsNotThereDidNotAnswer()
+    {
+        QUrl address;
+        {
+            TestCourt gone;
+            QVERIFY(gone.listen());
+            address = gone.baseURL();
+        } // the port is closed now
+        auto office = this->office();
+        office->setBaseURL(address);
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), faultNoAnswer);
+    }
+
+    void timeOutsAreReal()
+    {
+        m_court->setDefault(claimPath, Answer::never());
+        m_court->setDefault(fetchPath, Answer::never());
+        auto office = this->office(QStringLiteral("tok"));
+        WarrantOffice::Timeouts timeouts;
+        timeouts.fetch = 300ms;
+        timeouts.claim = 300ms;
+        office->setTimeouts(timeouts);
+        office->setStanding(earlierWarrant());
+
+        bool refreshed = false;
+        auto refresh = [&]() -> QCoro::Task<> {
+            co_await office->refresh();
+            refreshed = true;
+        }();
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed, 15000);
+        QCOMPARE(office->token(), QStringLiteral("tok"));
+        QCOMPARE(office->standingSubjectCount(), 1);
+
+        office->release();
+        auto swear = office->swear(QStringLiteral("abc12"));
+        QTRY_VERIFY_WITH_TIMEOUT(!office->swearing(), 15000);
+        QCOMPARE(office->fault(), faultNoAnswer);
+        QCOMPARE(m_court->requests(claimPath).size(), 1);
+    }
+
+    void refreshOutcomes_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<int>("subjects"); // -1: no standing warrant
+        QTest::addColumn<bool>("keptOld"); // the earlier warrant stays
+        const Answer served = Answer::json(
+            200, R"({"warrant":{"issuedAt":1,"servedAt":1700000000001,"subjects":[{"catalogID":"c","name":"n","artist":"a"}]}})");
+        QTest::addRow("standing warrant") << Answer::json(200, standingJson) << 1 << false;
+        QTest::addRow("served warrant") << served << -1 << false;
+        QTest::addRow("null warrant") << Answer::json(200, R"({"warrant":null})") << -1 << false;
+        QTest::addRow("empty envelope") << Answer::json(200, "{}") << -1 << false;
+        QTest::addRow("not JSON") << Answer::json(200, "<html>") << 1 << true;
+        QTest::addRow("warrant without servedAt")
+            << Answer::json(200, R"({"warrant":{"issuedAt":1,"subjects":[]}})") << 1 << true;
+        QTest::addRow("huge body") << Answer::huge(10 * 1024 * 1024) << 1 << true;
+        QTest::addRow("404") << Answer::json(404, standingJson) << 1 << true;
+        QTest::addRow("500") << Answer::plain(500) << 1 << true;
+        QTest::addRow("403") << Answer::plain(403) << 1 << true;
+        QTest::addRow("not HTTP") << Answer::garbage() << 1 << true;
+        QTest::addRow("dropped") << Answer::dropped() << 1 << true;
+    }
+
+    // Every answer but 401 leaves the token and the fault alone.
+    void refreshOutcomes()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(int, subjects);
+        QFETCH(bool, keptOld);
+        m_court->setDefault(fetchPath, answer);
+        auto office = this->office(QStringLiteral("tok-1"));
+        seedStandingAndFault(*office);
+
+        QCoro::waitFor(office->refresh());
+        QCOMPARE(office->token(), QStringLiteral("tok-1"));
+        QCOMPARE(office->fault(), faultFive);
+        QCOMPARE(office->hasStanding(), subjects >= 0);
+        if (subjects >= 0)
+            QCOMPARE(office->standingSubjectCount(), subjects);
+        if (keptOld)
+            QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Old"));
+        else if (subjects >= 0)
+            QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Song"));
+
+        const auto fetches = m_court->requests(fetchPath);
+        QVERIFY(!fetches.isEmpty());
+        QCOMPARE(fetches[0].method, QByteArray("GET"));
+        QVERIFY(hasExactHeaderName(fetches[0], "x-axwright-token"));
+        QCOMPARE(fetches[0].header("x-axwright-token"), QByteArray("tok-1"));
+        QVERIFY(!fetches[0].hasHeader("content-type"));
+    }
+
+    void refreshAnswered401Unpairs()
+    {
+        m_court->setDefault(fetchPath, Answer::plain(401));
+        auto office = this->office(QStringLiteral("tok-1"));
+        seedStandingAndFault(*office);
+        QCoro::waitFor(office->refresh());
+        QCOMPARE(office->token(), std::nullopt);
+        QVERIFY(!office->hasStanding());
+        QCOMPARE(office->fault(), faultForgotten);
+        QCOMPARE(m_store->read(), std::nullopt);
+        // A new office finds no pairing either.
+        QCOMPARE(this->office()->token(), std::nullopt);
+    }
+
+    void refreshWithoutATokenClearsTheWarrantAndSendsNothing()
+    {
+        auto office = this->office();
+        office->setStanding(earlierWarrant());
+        QCoro::waitFor(office->refresh());
+        QVERIFY(!office->hasStanding());
+        QVERIFY(!hasRequestsInFlight(*office));
+        QTest::qWait(200);
+        QCOMPARE(m_court->connectionCount(), 0);
+    }
+
+    void theLastRefreshToArriveWins()
+    {
+        const QByteArray two =
+            R"({"warrant":{"issuedAt":2,"servedAt":0,"subjects":[{"catalogID":"a","name":"A","artist":"X"},{"catalogID":"b","name":"B","artist":"Y"}]}})";
+        m_court->enqueue(fetchPath, Answer::json(200, two).after(500ms));
+        m_court->enqueue(fetchPath, Answer::json(200, standingJson));
+        auto office = this->office(QStringLiteral("tok"));
+        auto slow = office->refresh();
+        QVERIFY(m_court->waitForRequests(1));
+        QCoro::waitFor(office->refresh());
+        QCOMPARE(office->standingSubjectCount(), 1);
+        QCoro::waitFor(slow);
+        QCOMPARE(office->standingSubjectCount(), 2);
+    }
+
+    // An answer about a pairing that was released meanwhile is not applied to the present one.
+    void anAnswerForAReleasedTokenChangesNothing_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addRow("warrant") << Answer::json(200, standingJson).after(400ms);
+        QTest::addRow("401") << Answer::plain(401).after(400ms);
+    }
+
+    void anAnswerForAReleasedTokenChangesNothing()
+    {
+        QFETCH(Answer, answer);
+        m_court->enqueue(fetchPath, answer);
+        auto office = this->office(QStringLiteral("old-token"));
+        auto pending = office->refresh();
+        QVERIFY(m_court->waitForRequests(1));
+        office->release();
+        office->setToken(QStringLiteral("new-token"));
+        QCoro::waitFor(pending);
+        QCOMPARE(office->token(), QStringLiteral("new-token"));
+        QVERIFY(!office->hasStanding());
+        QCOMPARE(office->fault(), std::nullopt);
+    }
+
+    void reportSendsTheCount_data()
+    {
+        QTest::addColumn<int>("struck");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addRow("three") << 3 << QByteArray(R"({"struck":3})");
+        QTest::addRow("none") << 0 << QByteArray(R"({"struck":0})");
+        QTest::addRow("negative is sent as none") << -3 << QByteArray(R"({"struck":0})");
+    }
+
+    void reportSendsTheCount()
+    {
+        QFETCH(int, struck);
+        QFETCH(QByteArray, body);
+        m_court->setDefault(servedPath, Answer::json(200, "{}"));
+        auto office = this->office(QStringLiteral("tok-r"));
+        office->setStanding(earlierWarrant());
+        QSignalSpy faults(office.get(), &WarrantOffice::faultChanged);
+        office->reportServed(struck);
+        QVERIFY(!office->hasStanding());
+        QVERIFY(m_court->waitForRequests(1));
+        const auto report = m_court->requests(servedPath).value(0);
+        QCOMPARE(report.method, QByteArray("POST"));
+        QCOMPARE(report.body, body);
+        QVERIFY(hasExactHeaderName(report, "content-type"));
+        QVERIFY(hasExactHeaderName(report, "x-axwright-token"));
+        QCOMPARE(report.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(report.header("x-axwright-token"), QByteArray("tok-r"));
+        QCOMPARE(office->token(), QStringLiteral("tok-r"));
+        QCOMPARE(faults.size(), 0);
+    }
+
+    void reportWithoutATokenSendsNothingButClearsTheWarrant()
+    {
+        auto office = this->office();
+        office->setStanding(earlierWarrant());
+        office->reportServed(4);
+        QVERIFY(!office->hasStanding());
+        QTest::qWait(300);
+        QCOMPARE(m_court->connectionCount(), 0);
+    }
+
+    // The second attempt follows any answer but a 2xx; there is never a third.
+    void reportAttempts_data()
+    {
+        QTest::addColumn<Answer>("first");
+        QTest::addColumn<int>("attempts");
+        QTest::addRow("200") << Answer::plain(200) << 1;
+        QTest::addRow("204") << Answer::plain(204) << 1;
+        QTest::addRow("299") << Answer::plain(299) << 1;
+        QTest::addRow("300") << Answer::plain(300) << 2;
+        QTest::addRow("404") << Answer::plain(404) << 2;
+        QTest::addRow("500") << Answer::plain(500) << 2;
+    }
+
+    void reportAttempts()
+    {
+        QFETCH(Answer, first);
+        QFETCH(int, attempts);
+        m_court->enqueue(servedPath, first);
+        m_court->setDefault(servedPath, Answer::plain(500));
+        auto office = this->office(QStringLiteral("tok"));
+        WarrantOffice::Timeouts timeouts;
+        timeouts.reportRetryDelay = 200ms;
+        office->setTimeouts(timeouts);
+        office->reportServed(1);
+        QVERIFY(m_court->waitForRequests(attempts));
+        QTest::qWait(1000);
+        QCOMPARE(m_court->requests(servedPath).size(), attempts);
+    }
+
+    // Two 503s: two requests at least four seconds apart, then silence; neither a release nor
+    // the end of the office stops a report already on its way.
+    void reportAnswered503TwiceIsAbandonedAfterTwoAttempts()
+    {
+        m_court->setDefault(servedPath, Answer::plain(503));
+        auto office = this->office(QStringLiteral("tok"));
+        office->reportServed(2);
+        office->release();
+        office.reset();
+
+        QVERIFY(m_court->waitForRequests(2, 20s));
+        const auto reports = m_court->requests(servedPath);
+        QCOMPARE(reports.size(), 2);
+        QVERIFY2(reports[1].arrivedMs - reports[0].arrivedMs >= 4000,
+                 qPrintable(QStringLiteral("%1 ms apart").arg(reports[1].arrivedMs - reports[0].arrivedMs)));
+        QCOMPARE(reports[1].body, QByteArray(R"({"struck":2})"));
+        QCOMPARE(reports[1].header("x-axwright-token"), QByteArray("tok"));
+        QTest::qWait(5000);
+        QCOMPARE(m_court->requests(servedPath).size(), 2);
+    }
+
+    void anOfficeGoneWhileAClaimWaitsIsSafe()
+    {
+        m_court->setDefault(claimPath, Answer::never());
+        m_court->setDefault(fetchPath, Answer::never());
+        auto office = this->office(QStringLiteral("tok"));
+        bool ended = false;
+        auto claim = [&]() -> QCoro::Task<> {
+            co_await office->swear(QStringLiteral("abc12"));
+            ended = true;
+        }();
+        auto fetch = office->refresh();
+        QVERIFY(m_court->waitForRequests(2));
+        office.reset();
+        QTRY_VERIFY(ended);
+        QVERIFY(fetch.isReady());
+    }
+
+    void courtAddresses_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("permitted");
+        QTest::addRow("built-in") << QString::fromLatin1(CourtAddress::defaultBaseURL) << true;
+        QTest::addRow("https elsewhere") << "https://example.com" << true;
+        QTest::addRow("https with port") << "https://example.com:8443" << true;
+        QTest::addRow("http loopback") << "http://127.0.0.1:8080" << true;
+        QTest::addRow("http loopback range") << "http://127.8.9.10" << true;
+        QTest::addRow("http IPv6 loopback") << "http://[::1]:99" << true;
+        QTest::addRow("http localhost") << "http://localhost:1" << true;
+        QTest::addRow("http localhost in capitals") << "http://LOCALHOST" << true;
+        QTest::addRow("http elsewhere") << "http://example.com" << false;
+        QTest::addRow("http private address") << "http://10.0.0.1" << false;
+        QTest::addRow("http any address") << "http://0.0.0.0:80" << false;
+        QTest::addRow("look-alike host") << "http://127.0.0.1.example.com" << false;
+        QTest::addRow("localhost look-alike") << "http://localhost.example.com" << false;
+        QTest::addRow("ftp loopback") << "ftp://127.0.0.1" << false;
+        QTest::addRow("file") << "file:///tmp/court" << false;
+        QTest::addRow("no host") << "https://" << false;
+        QTest::addRow("relative") << "court.cantorex.app" << false;
+        QTest::addRow("does not parse") << "https://exa mple.com" << false;
+        QTest::addRow("empty") << "" << false;
+    }
+
+    void courtAddresses()
+    {
+        QFETCH(QString, base);
+        QFETCH(bool, permitted);
+        const QUrl url(base, QUrl::StrictMode);
+        QCOMPARE(CourtAddress::isPermitted(url), permitted);
+        QCOMPARE(CourtAddress::endpoint(url, QStringLiteral("/v1/warrant")).has_value(), permitted);
+    }
+
+    void endpointsJoinTheBaseAndThePath()
+    {
+        QCOMPARE(CourtAddress::endpoint(QUrl("https://court.cantorex.app"), "/v1/warrant")->toString(),
+                 QStringLiteral("https://court.cantorex.app/v1/warrant"));
+        QCOMPARE(CourtAddress::endpoint(QUrl("http://127.0.0.1:5/"), "/v1/warrant/claim")->toString(),
+                 QStringLiteral("http://127.0.0.1:5/v1/warrant/claim"));
+        QVERIFY(!CourtAddress::endpoint(QUrl("https://court.cantorex.app/?x=1"), "/v1/warrant"));
+    }
+
+    void theCourtAddressComesFromTheEnvironment()
+    {
+        qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:4321");
+        QCOMPARE(WarrantOffice::courtBaseURL(), QUrl("http://127.0.0.1:4321"));
+        qunsetenv("AXWRIGHT_COURT_URL");
+        QCOMPARE(WarrantOffice::courtBaseURL(), QUrl("https://court.cantorex.app"));
+    }
+
+    // A court that is neither https nor on loopback is treated as one that does not answer,
+    // even when it is this very machine under another address.
+    void aCourtElsewhereInTheClearIsNeverAsked_data()
+    {
+        QTest::addColumn<bool>("thisMachine");
+        QTest::addRow("example.com") << false;
+        QTest::addRow("this machine's own network address") << true;
+    }
+
+    void aCourtElsewhereInTheClearIsNeverAsked()
+    {
+        QFETCH(bool, thisMachine);
+        QUrl base(QStringLiteral("http://example.com"));
+        if (thisMachine) {
+            m_court = std::make_unique<TestCourt>();
+            QVERIFY(m_court->listen(QHostAddress::AnyIPv4));
+            const auto addresses = QNetworkInterface::allAddresses();
+            const auto own = std::find_if(addresses.begin(), addresses.end(), [](const QHostAddress &address) {
+                return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback();
+            });
+            if (own == addresses.end())
+                QSKIP("This machine has no network address but loopback.");
+            base = QUrl(QStringLiteral("http://%1:%2").arg(own->toString()).arg(m_court->port()));
+        }
+        QVERIFY(!CourtAddress::isPermitted(base));
+        m_court->setDefault(claimPath, Answer::json(200, R"({"token":"t"})"));
+        m_court->setDefault(fetchPath, Answer::json(200, R"({"warrant":null})"));
+        m_court->setDefault(servedPath, Answer::plain(200));
+
+        auto office = this->office(QStringLiteral("tok"));
+        office->setBaseURL(base);
+        office->setStanding(earlierWarrant());
+        QCoro::waitFor(office->refresh());
+        QVERIFY(!hasRequestsInFlight(*office));
+        QCOMPARE(office->token(), QStringLiteral("tok"));
+        QCOMPARE(office->standingSubjectCount(), 1);
+        office->reportServed(3);
+        QVERIFY(!office->hasStanding());
+
+        office->release();
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QVERIFY(!hasRequestsInFlight(*office));
+        QCOMPARE(office->fault(), faultNoAnswer);
+        QCOMPARE(office->token(), std::nullopt);
+        QTest::qWait(500);
+        QCOMPARE(m_court->connectionCount(), 0);
+    }
+
+    void releaseForgetsEverything()
+    {
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        auto office = this->office(QStringLiteral("tok"));
+        seedStandingAndFault(*office);
+        office->release();
+        QCOMPARE(office->token(), std::nullopt);
+        QVERIFY(!office->hasStanding());
+        QCOMPARE(office->fault(), std::nullopt);
+        QCOMPARE(m_store->read(), std::nullopt);
+    }
+
+    void theDemonstrationLeavesTheStoredTokenAlone()
+    {
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        m_store->write(QStringLiteral("real-token"));
+        AxwrightDemo::setActive(true);
+        auto office = this->office();
+        QCOMPARE(office->token(), std::nullopt);
+
+        QSignalSpy tokens(office.get(), &WarrantOffice::tokenChanged);
+        QSignalSpy standings(office.get(), &WarrantOffice::standingChanged);
+        office->setToken(QStringLiteral("seeded"));
+        office->setToken(QStringLiteral("seeded"));
+        office->setStanding(earlierWarrant());
+        office->setStanding(earlierWarrant());
+        QCOMPARE(tokens.size(), 1);
+        QCOMPARE(standings.size(), 1);
+        QCOMPARE(m_store->read(), QStringLiteral("real-token"));
+
+        office->release();
+        QCOMPARE(office->token(), std::nullopt);
+        QCOMPARE(m_store->read(), QStringLiteral("real-token"));
+        QCOMPARE(m_court->connectionCount(), 0);
+
+        AxwrightDemo::setActive(false);
+        QCoro::waitFor(office->swear(QStringLiteral("ab")));
+        office->restoreAfterDemonstration();
+        QCOMPARE(office->token(), QStringLiteral("real-token"));
+        QCOMPARE(office->fault(), std::nullopt);
+        QTRY_VERIFY(office->hasStanding());
+        QCOMPARE(m_court->requests(fetchPath).value(0).header("x-axwright-token"), QByteArray("real-token"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWarrantOffice)
+#include "tst_warrantoffice.moc"

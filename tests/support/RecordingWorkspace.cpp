@@ -1,0 +1,62 @@
+#include "RecordingWorkspace.h"
+
+#include <QStringList>
+
+RecordingWorkspace::RecordingWorkspace()
+    : m_previous(&Workspace::instance())
+{
+    Workspace::setInstance(this);
+}
+
+RecordingWorkspace::~RecordingWorkspace()
+{
+    if (&Workspace::instance() == this)
+        Workspace::setInstance(m_previous);
+}
+
+bool RecordingWorkspace::recorded(const char *operation, const QString &argument)
+{
+    m_calls.append(Call{QString::fromLatin1(operation), argument});
+    return true;
+}
+
+bool RecordingWorkspace::openURL(const QUrl &url)
+{
+    return recorded("openURL", url.toString());
+}
+
+bool RecordingWorkspace::openFile(const QString &path)
+{
+    return recorded("openFile", path);
+}
+
+bool RecordingWorkspace::revealFile(const QString &path)
+{
+    return recorded("revealFile", path);
+}
+
+bool RecordingWorkspace::openFolder(const QString &path)
+{
+    return recorded("openFolder", path);
+}
+
+QString RecordingWorkspace::findApplication(const QString &identifier)
+{
+    recorded("findApplication", identifier);
+    return applicationPath;
+}
+
+bool RecordingWorkspace::openApplication(const QString &path)
+{
+    return recorded("openApplication", path);
+}
+
+QStringList RecordingWorkspace::arguments(const QString &operation) const
+{
+    QStringList found;
+    for (const auto &call : m_calls) {
+        if (call.operation == operation)
+            found.append(call.argument);
+    }
+    return found;
+}
