@@ -302,6 +302,11 @@ QStringList ExecutionEngine::stayedLines() const
 
 void ExecutionEngine::presentCredentials()
 {
+    // The demonstration never reaches for Music, not even to compile the script.
+    if (AxwrightDemo::isActive()) {
+        readBlock();
+        return;
+    }
     if (!m_scripting)
         m_scripting = m_scriptingFactory ? m_scriptingFactory() : MusicScripting::create();
     if (m_scripting)
