@@ -1,14 +1,14 @@
 #pragma once
 
-// A court on 127.0.0.1 that serves a warrant of the test's choosing and records every request,
-// and a warrant office that talks to it through a token store kept in memory.
+// The court on 127.0.0.1 serving a warrant of the test's choosing, and a warrant office that talks
+// to it through a token store kept in memory.
 
 #include "court/TokenStore.h"
 #include "court/Warrant.h"
 #include "court/WarrantOffice.h"
 
-#include <QHttpServer>
-#include <QHttpServerResponse>
+#include "support/TestCourt.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +48,8 @@ public:
     int removals = 0;
 };
 
+// The shared test court, scripted to serve a warrant of the test's choosing, and an office of
+// our own that talks to it.
 class Court
 {
 public:
@@ -61,27 +63,13 @@ public:
 
     Court()
     {
-        m_server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-            record(request);
-            responder.write(QHttpServerResponder::StatusCode::NotFound);
-        });
-        m_server.route(QStringLiteral("/v1/warrant"), QHttpServerRequest::Method::Get, [this](const QHttpServerRequest &request) {
-            record(request);
-            QJsonObject envelope;
-            envelope.insert(QStringLiteral("warrant"), m_warrant ? QJsonValue(toJson(*m_warrant)) : QJsonValue());
-            return QHttpServerResponse(envelope);
-        });
-        m_server.route(QStringLiteral("/v1/warrant/served"), QHttpServerRequest::Method::Post,
-                       [this](const QHttpServerRequest &request) {
-                           record(request);
-                           return QHttpServerResponse(QJsonObject{{QStringLiteral("ok"), true}});
-                       });
-        m_port = m_server.listen(QHostAddress::LocalHost);
-        if (m_port <= 0)
+        if (!m_court.listen())
             qFatal("the test court cannot listen");
+        serve(std::nullopt);
+        m_court.setDefault("/v1/warrant/served", TestCourt::Answer::json(200, QByteArrayLiteral("{}")));
         m_store = std::make_unique<MemoryTokenStore>();
         m_office = std::make_unique<WarrantOffice>(m_store.get());
-        m_office->setBaseURL(url());
+        m_office->setBaseURL(m_court.baseURL());
         WarrantOffice::Timeouts quick;
         quick.fetch = std::chrono::milliseconds(5000);
         quick.report = std::chrono::milliseconds(5000);
@@ -89,7 +77,6 @@ public:
         m_office->setTimeouts(quick);
     }
 
-    [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
     [[nodiscard]] WarrantOffice &office() { return *m_office; }
     [[nodiscard]] MemoryTokenStore &store() { return *m_store; }
 
@@ -101,7 +88,12 @@ public:
     }
 
     // What GET /v1/warrant answers from now on.
-    void serve(std::optional<Warrant> warrant) { m_warrant = std::move(warrant); }
+    void serve(const std::optional<Warrant> &warrant)
+    {
+        QJsonObject envelope;
+        envelope.insert(QStringLiteral("warrant"), warrant ? QJsonValue(toJson(*warrant)) : QJsonValue());
+        m_court.setDefault("/v1/warrant", TestCourt::Answer::json(200, QJsonDocument(envelope).toJson(QJsonDocument::Compact)));
+    }
 
     static Warrant warrant(double issuedAt, const QList<std::pair<QString, QString>> &subjects)
     {
@@ -112,15 +104,21 @@ public:
         return made;
     }
 
-    [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
+    [[nodiscard]] QList<Request> requests() const
+    {
+        QList<Request> seen;
+        for (const auto &request : m_court.requests()) {
+            seen.append(Request{QString::fromLatin1(request.method), QString::fromLatin1(request.path),
+                                request.header("x-axwright-token"), request.body});
+        }
+        return seen;
+    }
     // The counts of every report of service received, in order.
     [[nodiscard]] QList<int> reports() const
     {
         QList<int> counts;
-        for (const auto &request : m_requests) {
-            if (request.path == QStringLiteral("/v1/warrant/served"))
-                counts.append(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("struck")).toInt(-1));
-        }
+        for (const auto &request : m_court.requests("/v1/warrant/served"))
+            counts.append(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("struck")).toInt(-1));
         return counts;
     }
 
@@ -137,17 +135,8 @@ private:
                            {QStringLiteral("subjects"), subjects},
                            {QStringLiteral("servedAt"), warrant.servedAt}};
     }
-    void record(const QHttpServerRequest &request)
-    {
-        const auto method = request.method() == QHttpServerRequest::Method::Post ? QStringLiteral("POST")
-                                                                                 : QStringLiteral("GET");
-        m_requests.append(Request{method, request.url().path(), request.value("x-axwright-token"), request.body()});
-    }
 
-    QHttpServer m_server;
-    int m_port = 0;
-    std::optional<Warrant> m_warrant;
-    QList<Request> m_requests;
+    TestCourt m_court;
     std::unique_ptr<MemoryTokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
 };
