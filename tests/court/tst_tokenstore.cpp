@@ -1,0 +1,220 @@
+#include "court/TokenStore.h"
+#include "court/WarrantOffice.h"
+#include "support/TestCourt.h"
+#include "support/TestHome.h"
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTest>
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const auto oldPreference = QStringLiteral("axwrightToken");
+
+// Whether a secret store answers on this session bus, asked of the keychain directly.
+bool secretStoreAnswers()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
+    auto *job = new QKeychain::WritePasswordJob(QStringLiteral("Axwright-test-probe"));
+    job->setKey(QStringLiteral("probe"));
+    job->setTextData(QStringLiteral("probe"));
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec();
+    const bool answered = job->error() == QKeychain::NoError;
+    auto *remove = new QKeychain::DeletePasswordJob(QStringLiteral("Axwright-test-probe"));
+    remove->setKey(QStringLiteral("probe"));
+    QObject::connect(remove, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    remove->start();
+    loop.exec();
+    return answered;
+}
+
+QByteArray preferencesBytes()
+{
+    QSettings().sync();
+    QFile file(TestHome::settingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+#define REQUIRE_SECRET_STORE()                                                                         \
+    if (!secretStoreAnswers())                                                                         \
+        QSKIP("No secret store answers on this session bus; scripts/test provides one (gnome-keyring).")
+
+// The court token kept in the secret store, or in a private file where there is none.
+class TestTokenStore : public QObject
+{
+    Q_OBJECT
+
+    TestHome m_home;
+    QString m_service = QStringLiteral("Axwright-test-%1").arg(QCoreApplication::applicationPid());
+
+    std::unique_ptr<TokenStore> store(TokenStore::Places places) const
+    {
+        return std::make_unique<TokenStore>(m_service, QStringLiteral("court-token"), places);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        // Something in the preferences, so that their file exists to be searched.
+        QSettings().setValue(QStringLiteral("lastUpdateCheck"), 1.0);
+    }
+
+    void cleanup()
+    {
+        store(TokenStore::Places::SecretStoreThenFile)->remove();
+        QSettings().remove(oldPreference);
+    }
+
+    void theSecretStoreKeepsTheToken()
+    {
+        REQUIRE_SECRET_STORE();
+        const auto token = QStringLiteral("tok-secret-5d1f");
+        auto first = store(TokenStore::Places::SecretStoreThenFile);
+        QVERIFY(first->write(token));
+        QCOMPARE(first->lastPlace(), TokenStore::Place::SecretStore);
+        QVERIFY(!QFile::exists(first->filePath()));
+
+        auto second = store(TokenStore::Places::SecretStoreThenFile);
+        QCOMPARE(second->read(), token);
+        QCOMPARE(second->lastPlace(), TokenStore::Place::SecretStore);
+        WarrantOffice office(second.get());
+        QCOMPARE(office.token(), token);
+        QVERIFY(!preferencesBytes().contains(token.toUtf8()));
+
+        QVERIFY(second->remove());
+        QCOMPARE(store(TokenStore::Places::SecretStoreThenFile)->read(), std::nullopt);
+    }
+
+    // The whole road: sworn against the court, kept in the secret store, found by a new office,
+    // never written to the preferences.
+    void aSwornTokenSurvivesANewOffice()
+    {
+        REQUIRE_SECRET_STORE();
+        TestCourt court;
+        QVERIFY(court.listen());
+        court.setDefault("/v1/warrant/claim", TestCourt::Answer::json(200, R"({"token":"granted-7c2e9"})"));
+        court.setDefault("/v1/warrant", TestCourt::Answer::json(200, R"({"warrant":null})"));
+        auto kept = store(TokenStore::Places::SecretStoreThenFile);
+        {
+            WarrantOffice office(kept.get());
+            office.setBaseURL(court.baseURL());
+            QCoro::waitFor(office.swear(QStringLiteral("abc12")));
+            QCOMPARE(office.token(), QStringLiteral("granted-7c2e9"));
+        }
+        auto again = store(TokenStore::Places::SecretStoreThenFile);
+        WarrantOffice office(again.get());
+        QCOMPARE(office.token(), QStringLiteral("granted-7c2e9"));
+        QCOMPARE(again->lastPlace(), TokenStore::Place::SecretStore);
+        QVERIFY(!QFile::exists(again->filePath()));
+        QVERIFY(!preferencesBytes().contains("granted-7c2e9"));
+
+        office.release();
+        QCOMPARE(store(TokenStore::Places::SecretStoreThenFile)->read(), std::nullopt);
+    }
+
+    // Created private from the start: even with a umask that hides nothing, never wider than 0600.
+    void theFallbackFileIsTheUsersAlone()
+    {
+        auto kept = store(TokenStore::Places::FileOnly);
+        const auto path = kept->filePath();
+        const auto oldMask = ::umask(0);
+        QVERIFY(kept->write(QStringLiteral("file-token-1")));
+        ::umask(oldMask);
+        QCOMPARE(kept->lastPlace(), TokenStore::Place::File);
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(store(TokenStore::Places::FileOnly)->read(), QStringLiteral("file-token-1"));
+        QVERIFY(!preferencesBytes().contains("file-token-1"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
+
+        QVERIFY(kept->remove());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(kept->read(), std::nullopt);
+    }
+
+    // A file someone left readable to others is replaced, not rewritten in place.
+    void aWideOldFileIsReplacedByAPrivateOne()
+    {
+        auto kept = store(TokenStore::Places::FileOnly);
+        const auto path = kept->filePath();
+        {
+            QFile loose(path);
+            QVERIFY(loose.open(QIODevice::WriteOnly));
+            loose.write("stale");
+            loose.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        QCOMPARE(modeOf(path), mode_t(0644));
+        QVERIFY(kept->write(QStringLiteral("fresh")));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(kept->read(), QStringLiteral("fresh"));
+    }
+
+    void theOldPreferenceMovesIntoTheStore_data()
+    {
+        QTest::addColumn<bool>("secretStore");
+        QTest::addRow("private file") << false;
+        QTest::addRow("secret store") << true;
+    }
+
+    void theOldPreferenceMovesIntoTheStore()
+    {
+        QFETCH(bool, secretStore);
+        if (secretStore)
+            REQUIRE_SECRET_STORE();
+        const auto places = secretStore ? TokenStore::Places::SecretStoreThenFile : TokenStore::Places::FileOnly;
+        QSettings().setValue(oldPreference, QStringLiteral("legacy-tok-91"));
+        QVERIFY(preferencesBytes().contains("legacy-tok-91"));
+
+        auto kept = store(places);
+        WarrantOffice office(kept.get());
+        QCOMPARE(office.token(), QStringLiteral("legacy-tok-91"));
+        QVERIFY(!QSettings().contains(oldPreference));
+        QVERIFY(!preferencesBytes().contains("legacy-tok-91"));
+        QCOMPARE(kept->lastPlace(), secretStore ? TokenStore::Place::SecretStore : TokenStore::Place::File);
+        QCOMPARE(store(places)->read(), QStringLiteral("legacy-tok-91"));
+    }
+
+    // The token already in the store is the newer one; the old preference only goes away.
+    void theStoreWinsOverTheOldPreference()
+    {
+        auto kept = store(TokenStore::Places::FileOnly);
+        QVERIFY(kept->write(QStringLiteral("current")));
+        QSettings().setValue(oldPreference, QStringLiteral("legacy"));
+        QCOMPARE(kept->read(), QStringLiteral("current"));
+        QVERIFY(!QSettings().contains(oldPreference));
+    }
+
+    void anEmptyOldPreferenceIsDropped()
+    {
+        QSettings().setValue(oldPreference, QString());
+        auto kept = store(TokenStore::Places::FileOnly);
+        QCOMPARE(kept->read(), std::nullopt);
+        QVERIFY(!QSettings().contains(oldPreference));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTokenStore)
+#include "tst_tokenstore.moc"
