@@ -411,9 +411,12 @@ void tst_Capture::missingFolderFailsTheLaunch()
     QVERIFY(result.started && !result.keptRunning);
     QCOMPARE(result.exit, QProcess::NormalExit);
     QCOMPARE(result.status, 3);
-    QVERIFY2(result.standardError.startsWith("SHOT FAILED: "), result.standardError.constData());
+    // Qt itself may have warned before; the office's own line is the last, with a reason.
     QVERIFY(result.standardError.endsWith('\n'));
-    QVERIFY(result.standardError.size() > qsizetype(strlen("SHOT FAILED: \n")));
+    const auto lines = result.standardError.trimmed().split('\n');
+    const QByteArray last = lines.last();
+    QVERIFY2(last.startsWith("SHOT FAILED: ") && last.size() > qsizetype(strlen("SHOT FAILED: ")),
+             result.standardError.constData());
 }
 
 void tst_Capture::shotAsLastArgumentKeepsRunning()
