@@ -1,10 +1,10 @@
 #include "update/UpdateCheck.h"
 
 #include "court/CourtAddress.h"
+#include "court/CourtExchange.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,16 +107,10 @@ QCoro::Task<std::optional<UpdateCheck::Manifest>> UpdateCheck::fetchManifest()
         co_return std::nullopt;
     QNetworkRequest request(url);
     request.setTransferTimeout(manifestTimeoutMs);
-    QPointer<QNetworkReply> reply = m_network->get(request);
-    if (!reply->isFinished())
-        co_await reply.data();
-    if (!reply)
+    const auto answer = co_await CourtExchange::send(m_network, request, "GET");
+    if (!answer.isHttp(200))
         co_return std::nullopt;
-    reply->deleteLater();
-    const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() != 200)
-        co_return std::nullopt;
-    co_return Manifest::decode(reply->readAll());
+    co_return Manifest::decode(answer.body);
 }
 
 void UpdateCheck::consider(const Manifest &manifest)
