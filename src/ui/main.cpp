@@ -1,7 +1,10 @@
+#include "AppShell.h"
+#include "CoreTypes.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQmlExtensionPlugin>
+#include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(AxwrightPlugin)
 
@@ -12,7 +15,12 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("The Axwright"));
     QGuiApplication::setApplicationVersion(QStringLiteral(AXWRIGHT_VERSION));
+    // The office looks the same in every appearance of the desktop: dark, plain controls.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication::setPalette(AppShell::darkPalette());
+
+    AppShell::shared().installDesktop();
+    CoreTypes::useShared();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/Phase.h"
+
+#include <QObject>
+#include <QPalette>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+class ExecutionEngine;
+class WarrantOffice;
+class QQmlEngine;
+Q_MOC_INCLUDE("engine/ExecutionEngine.h")
+Q_MOC_INCLUDE("court/WarrantOffice.h")
+class QJSEngine;
+
+// The window's dealings with the desktop: the quit guarded during a run, the deferred quit, what
+// coming back to the application does, and the desktop's services installed at start-up.
+class AppShell : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // A halt-and-quit was answered "later": the window waits for the run to end.
+    Q_PROPERTY(bool quitDeferred READ quitDeferred NOTIFY quitDeferredChanged)
+
+public:
+    // The three answers to a request to quit.
+    enum class TerminateReply { Now, Later, Cancel };
+    Q_ENUM(TerminateReply)
+    // What coming back to the application does.
+    enum class ReturnAction { Nothing, ReadBlock, Refresh };
+    Q_ENUM(ReturnAction)
+
+    static AppShell &shared();
+    static AppShell *create(QQmlEngine *, QJSEngine *);
+
+    // The desktop's workspace and the deferred quit's answer, installed once by main().
+    void installDesktop();
+    // The deferred quit's answer alone (tests install this without the desktop's workspace).
+    void installQuitReply();
+    // What quitting does; by default the application's event loop ends.
+    void setQuitter(std::function<void()> quit);
+
+    // A quit during a run asks the user first; in every other phase it goes ahead at once.
+    [[nodiscard]] static bool asksBeforeQuitting(const Phase &phase);
+    [[nodiscard]] static ReturnAction returnAction(bool demonstration, const Phase &phase, bool ceremonyShown);
+    // The pane that governs Music's automation consent on this desktop; empty where there is none.
+    [[nodiscard]] static QUrl automationSettingsURL();
+    // The fixed dark palette the window asks for, whatever the desktop's appearance.
+    [[nodiscard]] static QPalette darkPalette();
+
+    [[nodiscard]] bool quitDeferred() const { return m_quitDeferred; }
+
+    // The window's close (or any quit) asks this first: true lets it go ahead.
+    Q_INVOKABLE bool mayQuitNow(ExecutionEngine *engine) const;
+    // "HALT AND QUIT": the phase is read again; a run still going is halted and the quit deferred.
+    Q_INVOKABLE AppShell::TerminateReply haltAndQuit(ExecutionEngine *engine);
+    // Ends the program now, without asking again.
+    Q_INVOKABLE void quitNow();
+    // The application became active again.
+    Q_INVOKABLE AppShell::ReturnAction becameActive(ExecutionEngine *engine, WarrantOffice *office);
+    // "OPEN SYSTEM SETTINGS" on the consent screen; the office's state never changes.
+    Q_INVOKABLE void openAutomationSettings();
+
+Q_SIGNALS:
+    void quitDeferredChanged();
+
+private:
+    // One shell a process, handed to every QML engine by create().
+    AppShell() = default;
+    void setQuitDeferred(bool deferred);
+
+    std::function<void()> m_quit;
+    bool m_quitDeferred = false;
+    bool m_released = false;
+};

@@ -1,0 +1,39 @@
+import QtQuick
+import Axwright
+import Axwright.Core
+
+// The system refused the office command of Music, before a run or in the middle of one.
+CenteredScreen {
+    objectName: "consentWithheldView"
+    property bool interrupted
+
+    Caption {
+        text: "CONSENT WITHHELD"
+        size: 30
+        weight: Font.ExtraBold
+        kerning: 1.5
+        color: Theme.bone
+    }
+    BodyText {
+        objectName: "consentExplanation"
+        text: ShellTexts.consentExplanation(interrupted)
+        color: Theme.bone
+    }
+    Row {
+        spacing: 14
+        AxwrightButton {
+            objectName: "openSettingsButton"
+            anchors.verticalCenter: parent.verticalCenter
+            title: "OPEN SYSTEM SETTINGS"
+            kind: AxwrightButton.Secondary
+            onClicked: AppShell.openAutomationSettings()
+        }
+        AxwrightButton {
+            objectName: "tryAgainButton"
+            anchors.verticalCenter: parent.verticalCenter
+            title: "TRY AGAIN"
+            kind: AxwrightButton.Primary
+            onClicked: Engine.presentCredentials()
+        }
+    }
+}

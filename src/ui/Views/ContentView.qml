@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Axwright
+import Axwright.Core
+
+// The window's root: one screen for the engine's phase, the ceremony sheet over it while the engine
+// asks for it, the work started when the window first shows, and a fresh read on coming back.
+Item {
+    id: content
+    objectName: "contentView"
+
+    readonly property string phase: Engine.phaseName
+    // The file of the screen for each phase; the roster stays the same screen while it is carried out.
+    readonly property url screenSource: {
+        switch (phase) {
+        case "credentials": return Qt.resolvedUrl("CredentialsView.qml")
+        case "consentWithheld": return Qt.resolvedUrl("ConsentWithheldView.qml")
+        case "loading": return Qt.resolvedUrl("ReadingView.qml")
+        case "noBlock": return Qt.resolvedUrl("MissingBlockView.qml")
+        case "readFailed": return Qt.resolvedUrl("FailedReadView.qml")
+        case "emptyBlock": return Qt.resolvedUrl("EmptyBlockView.qml")
+        case "roster":
+        case "executing": return Qt.resolvedUrl("../RosterView.qml")
+        case "aftermath": return Qt.resolvedUrl("../AftermathView.qml")
+        }
+        return ""
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.ink
+    }
+
+    Loader {
+        id: screen
+        objectName: "screen"
+        anchors.fill: parent
+        source: content.screenSource
+        focus: true
+        // The payloads of the phases that carry one, kept bound while the screen stays.
+        onLoaded: {
+            if (item.hasOwnProperty("interrupted"))
+                item.interrupted = Qt.binding(() => Engine.phaseFlag)
+            if (item.hasOwnProperty("halted"))
+                item.halted = Qt.binding(() => Engine.phaseFlag)
+            if (item.hasOwnProperty("message"))
+                item.message = Qt.binding(() => Engine.phaseMessage)
+        }
+    }
+
+    // The ceremony as a modal sheet, bound both ways to the engine's ceremonyShown. Each presentation
+    // builds a fresh sheet, so its typed words start empty; the sheet handles Escape itself.
+    Popup {
+        id: ceremony
+        objectName: "ceremonyPopup"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        implicitWidth: sheet.item ? Math.max(sheet.item.width, sheet.item.implicitWidth) : 560
+        implicitHeight: sheet.item ? Math.max(sheet.item.height, sheet.item.implicitHeight) : 0
+        background: Rectangle { color: Theme.ink }
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+
+        contentItem: Loader {
+            id: sheet
+            objectName: "ceremonySheetLoader"
+            active: Engine.ceremonyShown
+            focus: true
+            source: Qt.resolvedUrl("../CeremonySheet.qml")
+        }
+
+        onClosed: Engine.ceremonyShown = false
+    }
+
+    // A sheet asked for before the view is in its window opens as soon as it is.
+    readonly property var hostWindow: Window.window
+    onHostWindowChanged: Qt.callLater(presentCeremony)
+
+    function presentCeremony() {
+        if (!hostWindow)
+            return
+        if (Engine.ceremonyShown)
+            ceremony.open()
+        else
+            ceremony.close()
+    }
+
+    Connections {
+        target: Engine
+        function onCeremonyShownChanged() { content.presentCeremony() }
+    }
+
+    // Coming back to the application.
+    Connections {
+        target: Qt.application
+        function onStateChanged(state) {
+            if (state === Qt.ApplicationActive)
+                AppShell.becameActive(Engine, Office)
+        }
+    }
+
+    // The work on first appearance: the demonstration seeds itself; otherwise the daily update check,
+    // then the standing warrant.
+    Component.onCompleted: {
+        if (Demo.active) {
+            Demo.seed()
+        } else {
+            Updates.checkIfDue()
+            Office.startRefresh()
+        }
+        presentCeremony()
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Axwright
+import Axwright.Core
+
+// Music answered, but not with The Block whole; its message is shown as given.
+CenteredScreen {
+    objectName: "failedReadView"
+    property string message
+
+    Caption {
+        text: "MUSIC ANSWERED WRONGLY"
+        size: 30
+        weight: Font.ExtraBold
+        kerning: 1.5
+        color: Theme.bone
+    }
+    BodyText {
+        objectName: "failedReadSentence"
+        text: ShellTexts.failedReadSentence(message)
+        color: Theme.bone
+    }
+    AxwrightButton {
+        objectName: "rereadButton"
+        title: "RE-READ THE BLOCK"
+        kind: AxwrightButton.Primary
+        onClicked: Engine.readBlock()
+    }
+}

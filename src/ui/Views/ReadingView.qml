@@ -1,0 +1,16 @@
+import QtQuick
+import Axwright
+
+// While Music reads The Block.
+CenteredScreen {
+    objectName: "readingView"
+
+    Caption {
+        objectName: "readingTitle"
+        text: "READING THE BLOCK\u2026"
+        size: 18
+        weight: Font.ExtraBold
+        kerning: 1.5
+        color: Theme.ash
+    }
+}

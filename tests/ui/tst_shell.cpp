@@ -1,0 +1,324 @@
+// The office's window as main() builds it: its title, size and colour, the window menu, and the
+// guard on quitting during a run, answered by driving the alert's own buttons.
+
+#include "ViewHarness.h"
+
+#include "AppShell.h"
+#include "court/TokenStore.h"
+#include "court/WarrantOffice.h"
+#include "demo/AxwrightDemo.h"
+#include "engine/ExecutionEngine.h"
+#include "platform/Workspace.h"
+#include "update/UpdateCheck.h"
+#include "Theme.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void useScratchHome()
+{
+    const auto root = scratch().path();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, (root + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    // Nothing in these tests may reach a real court.
+    qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
+}
+
+class RecordingWorkspace final : public Workspace
+{
+public:
+    QStringList folders;
+    bool openURL(const QUrl &) override { return true; }
+    bool openFile(const QString &) override { return true; }
+    bool revealFile(const QString &path) override { folders << path; return true; }
+    bool openFolder(const QString &path) override { folders << path; return true; }
+    QString findApplication(const QString &) override { return {}; }
+    bool openApplication(const QString &) override { return true; }
+};
+
+} // namespace
+
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+    RecordingWorkspace m_workspace;
+    std::unique_ptr<ExecutionEngine> m_engine;
+    std::unique_ptr<TokenStore> m_store;
+    std::unique_ptr<WarrantOffice> m_office;
+    std::unique_ptr<UpdateCheck> m_updates;
+    std::unique_ptr<QQmlApplicationEngine> m_qml;
+    QQuickWindow *m_window = nullptr;
+    int m_quits = 0;
+
+    ExecutionEngine &engine() { return *m_engine; }
+
+    void openOffice()
+    {
+        CoreTypes::setInstances(m_engine.get(), m_office.get(), m_updates.get());
+        m_qml = std::make_unique<QQmlApplicationEngine>();
+        m_qml->addImportPath(QStringLiteral("qrc:/"));
+        m_qml->load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
+        QVERIFY(!m_qml->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_qml->rootObjects().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    template<typename T = QQuickItem>
+    T *find(const QString &name) const
+    {
+        return m_window->findChild<T *>(name);
+    }
+
+    QObject *alert() const { return m_window->findChild<QObject *>(QStringLiteral("quitAlert")); }
+    bool alertOpen() const { return alert() && alert()->property("opened").toBool(); }
+
+    void click(QQuickItem *item)
+    {
+        QVERIFY(item && item->isVisible());
+        const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    // A demonstration run over the first `count` invented subjects: real pauses, real halts.
+    void startPantomime(int count)
+    {
+        AxwrightDemo::setActive(true);
+        AxwrightDemo::seed(engine(), *m_office);
+        QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
+        const auto roster = engine().roster();
+        int kept = 0;
+        for (const auto &track : roster) {
+            if (track.isAbsent() || !engine().marked().contains(track.persistentID))
+                continue;
+            if (kept++ >= count)
+                engine().toggle(track);
+        }
+        QCOMPARE(engine().markedTrackCount(), count);
+        engine().setCeremonyShown(true);
+        engine().sealCompleted();
+        QCOMPARE(engine().phaseName(), QStringLiteral("executing"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Workspace::setInstance(&m_workspace);
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        AppShell::shared().installQuitReply();
+    }
+
+    void cleanupTestCase() { Workspace::setInstance(nullptr); }
+
+    void init()
+    {
+        AxwrightDemo::setActive(false);
+        m_quits = 0;
+        AppShell::shared().setQuitter([this] { ++m_quits; });
+        m_workspace.folders.clear();
+        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        m_engine = std::make_unique<ExecutionEngine>();
+        m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),
+                                               TokenStore::Places::FileOnly);
+        m_store->remove();
+        m_office = std::make_unique<WarrantOffice>(m_store.get());
+        m_engine->setOffice(m_office.get());
+        m_updates = std::make_unique<UpdateCheck>();
+        openOffice();
+    }
+
+    void cleanup()
+    {
+        m_qml.reset();
+        m_window = nullptr;
+        AxwrightDemo::setActive(false);
+        m_engine.reset();
+        m_office.reset();
+        m_store.reset();
+        m_updates.reset();
+    }
+
+    void theWindow()
+    {
+        QCOMPARE(m_window->objectName(), QStringLiteral("office"));
+        QCOMPARE(m_window->title(), QStringLiteral("The Axwright"));
+        QCOMPARE(m_window->minimumSize(), QSize(760, 660));
+        QCOMPARE(m_window->maximumSize().width() > 760, true);
+        QCOMPARE(m_window->color(), Theme::ink());
+        // It opens on the opening screen.
+        QTRY_VERIFY(find(QStringLiteral("credentialsView")));
+        // Made as small as the window allows, every corner is still ink.
+        m_window->resize(760, 660);
+        QTRY_COMPARE(m_window->width(), 760);
+        const auto image = m_window->grabWindow();
+        for (const auto &corner : {QPoint(1, 1), QPoint(image.width() - 2, 1), QPoint(1, image.height() - 2),
+                                   QPoint(image.width() - 2, image.height() - 2)})
+            QCOMPARE(QColor(image.pixel(corner)), Theme::ink());
+    }
+
+    void theMenuShowsTheRolls()
+    {
+        auto *menu = m_window->findChild<QObject *>(QStringLiteral("windowMenu"));
+        QVERIFY(menu);
+        const auto centre = QPoint(m_window->width() / 2, 30);
+        QTest::mouseClick(m_window, Qt::RightButton, Qt::NoModifier, centre);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto *item = find(QStringLiteral("viewRollsItem"));
+        QVERIFY(item);
+        QCOMPARE(item->property("text").toString(), QStringLiteral("View Mortuary Rolls"));
+        auto *accessible = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("View Mortuary Rolls"));
+        click(item);
+        QTRY_COMPARE(m_workspace.folders.size(), 1);
+        QVERIFY(m_workspace.folders.first().endsWith(QStringLiteral("Cantorex/Mortuary Rolls")));
+        QTRY_VERIFY(!menu->property("opened").toBool());
+        // A left click does not open it.
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::qWait(50);
+        QVERIFY(!menu->property("opened").toBool());
+    }
+
+    void closingOutsideARunQuitsAtOnce_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addRow("credentials") << Phase::credentials();
+        QTest::addRow("roster") << Phase::roster();
+        QTest::addRow("aftermath") << Phase::aftermath(true);
+        QTest::addRow("loading") << Phase::loading();
+    }
+
+    void closingOutsideARunQuitsAtOnce()
+    {
+        QFETCH(Phase, phase);
+        engine().setPhase(phase);
+        m_window->close();
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(!alertOpen());
+        QVERIFY(!engine().haltRequested());
+    }
+
+    void continuingTheProceedings()
+    {
+        startPantomime(4);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->findChild<QQuickItem *>(QStringLiteral("quitAlertTitle")));
+        QCOMPARE(find(QStringLiteral("quitAlertTitle"))->property("text").toString(),
+                 QStringLiteral("A WARRANT IS IN PROGRESS"));
+        QCOMPARE(find(QStringLiteral("quitAlertText"))->property("text").toString(),
+                 QStringLiteral("The current strike will be completed, then the proceedings halt. The rest remain "
+                                "condemned."));
+        auto *halt = find(QStringLiteral("haltAndQuitButton"));
+        auto *carryOn = find(QStringLiteral("continueButton"));
+        QCOMPARE(halt->property("title").toString(), QStringLiteral("HALT AND QUIT"));
+        QCOMPARE(carryOn->property("title").toString(), QStringLiteral("CONTINUE THE PROCEEDINGS"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(carryOn)->role(), QAccessible::Button);
+
+        click(carryOn);
+        QTRY_VERIFY(!alertOpen());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!engine().haltRequested());
+        // The run goes on to its end, untouched, and nothing quits.
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
+        QVERIFY(!engine().phaseFlag());
+        QCOMPARE(engine().struckCount(), 4);
+        QCOMPARE(m_quits, 0);
+    }
+
+    void haltingAndQuitting()
+    {
+        startPantomime(5);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        click(find(QStringLiteral("haltAndQuitButton")));
+        QVERIFY(engine().haltRequested());
+        QTRY_VERIFY(!alertOpen());
+        // The window stays until the run has halted; then the engine lets the quit proceed.
+        QCOMPARE(m_quits, 0);
+        QVERIFY(m_window->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 10000);
+        QCOMPARE(engine().phaseName(), QStringLiteral("aftermath"));
+        QVERIFY(engine().phaseFlag());
+        QVERIFY(engine().struckCount() < 5);
+        QCOMPARE(engine().unheardCount(), 5 - engine().struckCount());
+    }
+
+    void returnAnswersTheAlert()
+    {
+        startPantomime(5);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(engine().haltRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 10000);
+    }
+
+    void escapeContinues()
+    {
+        startPantomime(3);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!alertOpen());
+        QVERIFY(!engine().haltRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
+        QCOMPARE(m_quits, 0);
+    }
+
+    void theRunEndsWhileTheAlertIsOpen()
+    {
+        startPantomime(1);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
+        QVERIFY(alertOpen());
+        click(find(QStringLiteral("haltAndQuitButton")));
+        // Nothing is left to halt: the quit goes ahead at once.
+        QCOMPARE(m_quits, 1);
+        QVERIFY(!engine().haltRequested());
+        QVERIFY(!engine().phaseFlag());
+    }
+
+    void aQuitFromElsewhereIsGuardedToo()
+    {
+        startPantomime(3);
+        // What QCoreApplication::quit() sends once the event loop runs (a logout, a quit from the desktop).
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QTRY_VERIFY(alertOpen());
+        QVERIFY(m_window->isVisible());
+        click(find(QStringLiteral("continueButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
+        QCOMPARE(m_quits, 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    useScratchHome();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
+    QGuiApplication::setApplicationName(QStringLiteral("AxwrightShellTest"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    ShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_shell.moc"
