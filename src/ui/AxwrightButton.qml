@@ -1,4 +1,5 @@
 import QtQuick
+import Axwright
 import QtQuick.Controls.Basic as Basic
 
 // The office's button: heavy 13-point label on a plain square fill; primary is bone on blood,

@@ -1,4 +1,5 @@
 import QtQuick
+import Axwright
 
 // A line of the office's upper-case voice: explicit size, weight, colour and kerning, read aloud
 // by assistive technology as it stands.

@@ -1,4 +1,5 @@
 import QtQuick
+import Axwright
 
 // A full-window screen on ink: the caller's items in one column, centred horizontally, 16 points
 // apart, sitting in the vertical middle with 40 points of padding on every edge. A column taller

@@ -1,4 +1,5 @@
 import QtQuick
+import Axwright
 
 // Two 2-point lines with 2 points between them: always 6 points tall, as wide as it is given.
 Item {

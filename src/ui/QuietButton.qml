@@ -1,4 +1,5 @@
 import QtQuick
+import Axwright
 import QtQuick.Controls.Basic as Basic
 
 // A borderless text button: 10-point semibold bone, no padding, fill or border.
