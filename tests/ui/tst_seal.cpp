@@ -1,0 +1,336 @@
+#include "ViewHarness.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+// Notes what the seal looks like at the moment it completes.
+class CompletionProbe : public QObject
+{
+    Q_OBJECT
+public:
+    CompletionProbe(QQuickItem *seal, QQuickItem *bar) : m_seal(seal), m_bar(bar) {}
+    QList<qreal> widths;
+    QList<bool> pressed;
+public slots:
+    void record()
+    {
+        widths << m_bar->width();
+        pressed << m_seal->property("pressed").toBool();
+    }
+
+private:
+    QQuickItem *m_seal;
+    QQuickItem *m_bar;
+};
+
+// The seal on its own, in a real offscreen window: the two-second hold with the pointer and with
+// Space, and every way a hold ends without completing.
+class SealTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void releaseBeforeTwoSecondsCompletesNothingAndDrains();
+    void fullHoldCompletesOnceWithTheBarFull();
+    void draggingOutsideNeitherRestartsNorCancels();
+    void disabledSealTakesNoPress();
+    void holdEndsWithoutCompleting_data();
+    void holdEndsWithoutCompleting();
+    void spaceHoldCompletesAndAutoRepeatIsIgnored();
+    void spaceReleasedEarlyCancels();
+    void losingFocusCancelsASpaceHold();
+    void accessibility();
+
+private:
+    QQuickItem *loadSeal(bool enabled = true);
+    [[nodiscard]] QPoint centre() const;
+    [[nodiscard]] qreal barWidth() const { return m_bar->width(); }
+    [[nodiscard]] bool pressed() const { return m_seal->property("pressed").toBool(); }
+    [[nodiscard]] QString label() const { return m_label->property("text").toString(); }
+    void sendKey(QEvent::Type type, bool autoRepeat = false);
+
+    std::unique_ptr<ViewHarness> m_harness;
+    QQuickItem *m_seal = nullptr;
+    QQuickItem *m_bar = nullptr;
+    QQuickItem *m_label = nullptr;
+    std::unique_ptr<QSignalSpy> m_completions;
+};
+
+static const QString idleLabel = QStringLiteral("HOLD TO CARRY OUT THE SENTENCE");
+static const QString raisedLabel = QStringLiteral("THE AXE IS RAISED…");
+
+void SealTest::init()
+{
+    m_harness = std::make_unique<ViewHarness>(nullptr, nullptr, nullptr);
+}
+
+void SealTest::cleanup()
+{
+    m_completions.reset();
+    m_harness.reset();
+    m_seal = m_bar = m_label = nullptr;
+}
+
+QQuickItem *SealTest::loadSeal(bool enabled)
+{
+    // The window is the seal's own size, so "outside the control" is outside the window too.
+    m_seal = m_harness->load(QStringLiteral("SealButton"), {{QStringLiteral("enabled"), enabled}}, QSize(420, 52));
+    if (!m_seal)
+        return nullptr;
+    m_bar = m_harness->find(QStringLiteral("sealBar"));
+    m_label = m_harness->find(QStringLiteral("sealLabel"));
+    m_completions = std::make_unique<QSignalSpy>(m_seal, SIGNAL(complete()));
+    return m_bar && m_label ? m_seal : nullptr;
+}
+
+QPoint SealTest::centre() const
+{
+    return m_seal->mapToScene(QPointF(m_seal->width() / 2, m_seal->height() / 2)).toPoint();
+}
+
+void SealTest::sendKey(QEvent::Type type, bool autoRepeat)
+{
+    QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+    QCoreApplication::sendEvent(m_harness->window(), &event);
+}
+
+void SealTest::releaseBeforeTwoSecondsCompletesNothingAndDrains()
+{
+    QVERIFY(loadSeal());
+    QCOMPARE(label(), idleLabel);
+    QCOMPARE(barWidth(), 0.0);
+
+    QElapsedTimer clock;
+    QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    clock.start();
+    QVERIFY(pressed());
+    QCOMPARE(m_seal->property("fill").toReal(), 1.0);
+    QCOMPARE(label(), raisedLabel);
+
+    // Halfway through, the bar has grown linearly to about half.
+    QTest::qWait(1000);
+    const qreal halfway = barWidth();
+    QVERIFY2(halfway > 0.2 * 420 && halfway < 0.8 * 420, qPrintable(QString::number(halfway)));
+
+    QTest::qWait(int(qMax<qint64>(0, 1900 - clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 2000, "the machine stalled past the hold; the case proves nothing");
+    QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QVERIFY(!pressed());
+    QCOMPARE(m_seal->property("fill").toReal(), 0.0);
+    QCOMPARE(label(), idleLabel);
+
+    // The bar drains from where it stood, over a visible stretch of time, not at once.
+    const qreal atRelease = barWidth();
+    QVERIFY2(atRelease > 0.5 * 420, qPrintable(QString::number(atRelease)));
+    QElapsedTimer drain;
+    drain.start();
+    bool sawItMidway = false;
+    while (barWidth() > 0 && drain.elapsed() < 5000) {
+        QTest::qWait(5);
+        sawItMidway = sawItMidway || (barWidth() > 0 && barWidth() < atRelease);
+    }
+    QCOMPARE(barWidth(), 0.0);
+    QVERIFY(sawItMidway);
+    // About 0.3 s: never at once, and nowhere near the two seconds of the growth.
+    QVERIFY2(drain.elapsed() >= 200 && drain.elapsed() < 1500, qPrintable(QString::number(drain.elapsed())));
+
+    // Nothing completes later either: the cancelled timer stays quiet.
+    QTest::qWait(700);
+    QCOMPARE(m_completions->count(), 0);
+}
+
+void SealTest::fullHoldCompletesOnceWithTheBarFull()
+{
+    QVERIFY(loadSeal());
+    CompletionProbe probe(m_seal, m_bar);
+    QVERIFY(connect(m_seal, SIGNAL(complete()), &probe, SLOT(record())));
+
+    QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QTRY_COMPARE_WITH_TIMEOUT(m_completions->count(), 1, 10000);
+    // When it fires the bar stands full and the seal is already idle again.
+    QCOMPARE(probe.widths.size(), 1);
+    QVERIFY2(probe.widths.first() > 0.85 * 420, qPrintable(QString::number(probe.widths.first())));
+    QCOMPARE(probe.pressed.first(), false);
+    QCOMPARE(m_seal->property("fill").toReal(), 0.0);
+    QCOMPARE(label(), idleLabel);
+
+    // Holding on after the completion completes nothing more, and the release changes nothing.
+    QTest::qWait(2500);
+    QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QTest::qWait(300);
+    QCOMPARE(m_completions->count(), 1);
+    QTRY_COMPARE(barWidth(), 0.0);
+}
+
+void SealTest::draggingOutsideNeitherRestartsNorCancels()
+{
+    QVERIFY(loadSeal());
+    auto *window = m_harness->window();
+    QElapsedTimer clock;
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre());
+    clock.start();
+    // Wander about inside, then well outside the control (and its window), and stay there.
+    QTest::qWait(300);
+    QTest::mouseMove(window, QPoint(30, 10));
+    QTest::qWait(300);
+    QTest::mouseMove(window, QPoint(700, 300));
+    QVERIFY(pressed());
+    QTest::qWait(int(qMax<qint64>(0, 1500 - clock.elapsed())));
+    QTest::mouseMove(window, QPoint(-150, 400));
+    QVERIFY(pressed());
+    QCOMPARE(label(), raisedLabel);
+    QTRY_COMPARE_WITH_TIMEOUT(m_completions->count(), 1, 10000);
+    // Had the last move restarted the hold, it would have taken at least 3.5 s.
+    QVERIFY2(clock.elapsed() < 3300, qPrintable(QString::number(clock.elapsed())));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(-150, 400));
+    QTest::qWait(200);
+    QCOMPARE(m_completions->count(), 1);
+}
+
+void SealTest::disabledSealTakesNoPress()
+{
+    QVERIFY(loadSeal(false));
+    QCOMPARE(m_seal->opacity(), 0.35);
+    QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QVERIFY(!pressed());
+    QCOMPARE(label(), idleLabel);
+    QTest::qWait(2400);
+    QCOMPARE(m_completions->count(), 0);
+    QCOMPARE(barWidth(), 0.0);
+    QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+
+    // Enabled again, it is whole and takes a press.
+    m_seal->setEnabled(true);
+    QCOMPARE(m_seal->opacity(), 1.0);
+    QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QVERIFY(pressed());
+    QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+}
+
+void SealTest::holdEndsWithoutCompleting_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("enabled turns false") << "disable";
+    QTest::addRow("the seal is hidden") << "hide";
+    QTest::addRow("the seal is destroyed") << "destroy";
+}
+
+void SealTest::holdEndsWithoutCompleting()
+{
+    QFETCH(QString, how);
+    QVERIFY(loadSeal());
+    QSignalSpy spy(m_seal, SIGNAL(complete()));
+    QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QVERIFY(pressed());
+    QTest::qWait(1000);
+
+    if (how == QLatin1String("disable")) {
+        m_seal->setEnabled(false);
+        QVERIFY(!pressed());
+        QCOMPARE(m_seal->property("fill").toReal(), 0.0);
+        // Enabled again while the button is still down: no new hold without a new press.
+        m_seal->setEnabled(true);
+        QVERIFY(!pressed());
+    } else if (how == QLatin1String("hide")) {
+        m_seal->setVisible(false);
+        QVERIFY(!pressed());
+        QCOMPARE(m_seal->property("fill").toReal(), 0.0);
+    } else {
+        QPointer<QQuickItem> seal(m_seal);
+        delete m_seal;
+        QVERIFY(!seal);
+        m_seal = nullptr;
+    }
+    QTest::qWait(1800);
+    QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, QPoint(210, 26));
+    QCOMPARE(spy.count(), 0);
+}
+
+void SealTest::spaceHoldCompletesAndAutoRepeatIsIgnored()
+{
+    QVERIFY(loadSeal());
+    m_harness->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
+    m_seal->forceActiveFocus();
+    QVERIFY(m_seal->hasActiveFocus());
+
+    sendKey(QEvent::KeyPress);
+    QVERIFY(pressed());
+    QCOMPARE(label(), raisedLabel);
+    // A held key repeats as release-and-press pairs marked as repeats; neither ends or restarts it.
+    QTest::qWait(600);
+    sendKey(QEvent::KeyRelease, true);
+    sendKey(QEvent::KeyPress, true);
+    QVERIFY(pressed());
+    QTest::qWait(100);
+    sendKey(QEvent::KeyRelease, true);
+    sendKey(QEvent::KeyPress, true);
+    QVERIFY(pressed());
+    QTRY_COMPARE_WITH_TIMEOUT(m_completions->count(), 1, 10000);
+    QVERIFY(!pressed());
+    sendKey(QEvent::KeyRelease);
+    QTest::qWait(300);
+    QCOMPARE(m_completions->count(), 1);
+}
+
+void SealTest::spaceReleasedEarlyCancels()
+{
+    QVERIFY(loadSeal());
+    m_harness->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
+    m_seal->forceActiveFocus();
+
+    sendKey(QEvent::KeyPress);
+    QVERIFY(pressed());
+    QTest::qWait(1500);
+    sendKey(QEvent::KeyRelease);
+    QVERIFY(!pressed());
+    QTest::qWait(1000);
+    QCOMPARE(m_completions->count(), 0);
+    QTRY_COMPARE(barWidth(), 0.0);
+}
+
+void SealTest::losingFocusCancelsASpaceHold()
+{
+    QVERIFY(loadSeal());
+    m_harness->window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
+    m_seal->forceActiveFocus();
+
+    sendKey(QEvent::KeyPress);
+    QVERIFY(pressed());
+    // Its release would go elsewhere now, so the hold must not outlive the focus.
+    m_seal->setFocus(false);
+    QVERIFY(!m_seal->hasActiveFocus());
+    QVERIFY(!pressed());
+    QTest::qWait(2300);
+    QCOMPARE(m_completions->count(), 0);
+}
+
+void SealTest::accessibility()
+{
+    QVERIFY(loadSeal());
+    QAccessible::setActive(true);
+    auto *accessible = QAccessible::queryAccessibleInterface(m_seal);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Hold to carry out the sentence"));
+    QVERIFY(accessible->state().focusable);
+
+    // A press action is a single click, never a hold: it seals nothing, now or later.
+    auto *actions = accessible->actionInterface();
+    if (actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!pressed());
+    QTest::qWait(2300);
+    QCOMPARE(m_completions->count(), 0);
+}
+
+QTEST_MAIN(SealTest)
+#include "tst_seal.moc"
