@@ -2,6 +2,7 @@
 
 #include "engine/ExecutionEngine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocalServer>
@@ -44,7 +45,13 @@ void complain(const char *text)
 
 SingleInstance &SingleInstance::shared()
 {
-    static auto *instance = new SingleInstance(&ExecutionEngine::shared());
+    // Owned by the application, so that a normal end removes the lock and the socket.
+    // The shared engine is asked for only when a request comes: a launch that hands off never builds one.
+    static auto *instance = [] {
+        auto *made = new SingleInstance(nullptr, QString(), QCoreApplication::instance());
+        made->m_sharedEngine = true;
+        return made;
+    }();
     return *instance;
 }
 
@@ -192,8 +199,9 @@ void SingleInstance::readRequest(QLocalSocket *socket)
 void SingleInstance::answer(Request request)
 {
     bringWindowsForward();
-    if (request == Request::Open && m_engine && rereadsOnURL(m_engine->phase()))
-        m_engine->readBlock();
+    ExecutionEngine *engine = m_sharedEngine ? &ExecutionEngine::shared() : m_engine.data();
+    if (request == Request::Open && engine && rereadsOnURL(engine->phase()))
+        engine->readBlock();
     Q_EMIT requestAnswered(request);
 }
 

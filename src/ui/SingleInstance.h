@@ -27,7 +27,8 @@ public:
     Q_ENUM(Request)
 
     static SingleInstance &shared();
-    // folder: where the lock and the socket live; by default the user's runtime folder.
+    // engine: the one a URL re-reads (none: nothing is re-read); folder: where the lock and the socket
+    // live, by default the user's runtime folder.
     explicit SingleInstance(ExecutionEngine *engine = nullptr, QString folder = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -60,6 +61,7 @@ private:
     static void bringWindowsForward();
 
     QPointer<ExecutionEngine> m_engine;
+    bool m_sharedEngine = false;
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
