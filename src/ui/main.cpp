@@ -1,5 +1,7 @@
 #include "AppShell.h"
+#include "Capture.h"
 #include "CoreTypes.h"
+#include "SingleInstance.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -10,11 +12,16 @@ Q_IMPORT_QML_PLUGIN(AxwrightPlugin)
 
 int main(int argc, char *argv[])
 {
+    Capture::prepareProcess(argc, argv);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Axwright"));
     QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("The Axwright"));
     QGuiApplication::setApplicationVersion(QStringLiteral(AXWRIGHT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.cantorex.Axwright"));
+    // One office per user: a later launch hands its URL to the running one and ends here.
+    if (const auto handedOff = SingleInstance::shared().claim(QCoreApplication::arguments()))
+        return *handedOff;
     // The office looks the same in every appearance of the desktop: dark, plain controls.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication::setPalette(AppShell::darkPalette());
@@ -26,6 +33,7 @@ int main(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
+    Capture::install();
     engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
     return app.exec();
 }
