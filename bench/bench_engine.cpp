@@ -8,6 +8,12 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+// The engine's own half of a read: what happens once Music has answered.
+struct EngineBench
+{
+    static void applyRead(ExecutionEngine &engine, ReadOutcome outcome) { engine.applyRead(std::move(outcome)); }
+};
+
 namespace {
 
 // A Block of `rows` tracks with one duplicate in fifty, under a warrant of rows / 10 subjects:
@@ -47,9 +53,12 @@ void readArrangeAndMark(benchmark::State &state)
     ExecutionEngine engine;
     EarlierChoices earlier;
     for (auto _ : state) {
-        auto outcome = settleRead(fixture.block, fixture.warrant, earlier);
-        engine.seedState(std::move(outcome.roster), std::move(outcome.marked), std::move(outcome.rosterWarrant),
-                         outcome.warrantNamedCount);
+        // The rows as the bridge hands them over: a list of its own.
+        state.PauseTiming();
+        auto block = fixture.block;
+        block.detach();
+        state.ResumeTiming();
+        EngineBench::applyRead(engine, settleRead(std::move(block), fixture.warrant, earlier));
         benchmark::DoNotOptimize(engine.reprievedCount());
     }
     state.SetComplexityN(state.range(0));

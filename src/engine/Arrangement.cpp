@@ -1,117 +1,128 @@
 #include "engine/Arrangement.h"
 
-#include <QHash>
 #include <vector>
 
-namespace {
+// A Block may hold a hundred thousand rows: every step below is one pass with one lookup in a
+// flat table per row, and rows are moved, never copied.
 
-// The rows of one matching key, chained through `next` in Block order.
-struct Group
+QList<CondemnedTrack> Arrangement::withoutDuplicates(QList<CondemnedTrack> tracks)
 {
-    int first = -1;
-    int last = -1;
-};
-
-} // namespace
-
-QList<CondemnedTrack> Arrangement::withoutDuplicates(const QList<CondemnedTrack> &tracks)
-{
-    QList<CondemnedTrack> rows;
-    rows.reserve(tracks.size());
-    QSet<QString> seen;
-    seen.reserve(tracks.size());
-    for (const auto &track : tracks) {
-        const auto before = seen.size();
-        seen.insert(track.persistentID);
-        if (seen.size() != before)
-            rows.append(track);
-    }
-    return rows;
+    FlatIndex rowIDs;
+    return withoutDuplicates(std::move(tracks), rowIDs);
 }
 
-Arrangement Arrangement::arrange(const QList<CondemnedTrack> &block, const Warrant &under)
+QList<CondemnedTrack> Arrangement::withoutDuplicates(QList<CondemnedTrack> tracks, FlatIndex &rowIDs)
+{
+    rowIDs.reset(tracks.size());
+    int kept = 0;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const auto &id = tracks.at(i).persistentID;
+        const auto holder = rowIDs.insert(FlatIndex::hashOf(id), kept,
+                                          [&](int row) { return tracks.at(row).persistentID == id; });
+        if (holder != kept)
+            continue; // seen before: the first occurrence wins
+        if (kept != i)
+            tracks[kept] = std::move(tracks[i]);
+        ++kept;
+    }
+    tracks.resize(kept);
+    return tracks;
+}
+
+Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &under)
 {
     const auto count = block.size();
-    QHash<QString, Group> groups;
-    groups.reserve(count);
+    // Groups by matching key: the first row of each is its head, the rest chained through next.
+    std::vector<QString> keys(static_cast<size_t>(count));
     std::vector<int> next(size_t(count), -1);
+    std::vector<int> tail(size_t(count), -1);
+    FlatIndex heads;
+    heads.reset(count);
     for (qsizetype i = 0; i < count; ++i) {
-        auto &group = groups[Warrant::key(block[i].name, block[i].artist)];
-        if (group.first < 0)
-            group.first = int(i);
-        else
-            next[size_t(group.last)] = int(i);
-        group.last = int(i);
+        auto &key = keys[size_t(i)];
+        key = Warrant::key(block.at(i).name, block.at(i).artist);
+        const int head = heads.insert(FlatIndex::hashOf(key), int(i), [&](int row) { return keys[size_t(row)] == key; });
+        if (head != int(i))
+            next[size_t(tail[size_t(head)])] = int(i);
+        tail[size_t(head)] = int(i);
     }
 
     Arrangement result;
     result.rows.reserve(count + under.subjects.size());
+    result.named.reserve(std::min<qsizetype>(count, under.subjects.size() * 2));
     std::vector<bool> taken(size_t(count), false);
-    QSet<QString> subjectKeys;
-    subjectKeys.reserve(under.subjects.size());
+    QSet<QString> absentKeys;
     int absent = 0;
     for (const auto &subject : under.subjects) {
         const auto key = Warrant::key(subject.name, subject.artist);
-        const auto before = subjectKeys.size();
-        subjectKeys.insert(key);
-        if (subjectKeys.size() == before)
-            continue; // named twice: listed once
-        const auto group = groups.constFind(key);
-        if (group != groups.cend()) {
-            for (int row = group->first; row >= 0; row = next[size_t(row)]) {
-                result.rows.append(block[row]);
-                result.named.insert(block[row].persistentID);
+        const int head = heads.find(FlatIndex::hashOf(key), [&](int row) { return keys[size_t(row)] == key; });
+        if (head != FlatIndex::none) {
+            if (taken[size_t(head)])
+                continue; // named twice: listed once
+            for (int row = head; row >= 0; row = next[size_t(row)]) {
+                result.named.insert(block.at(row).persistentID);
+                result.rows.append(std::move(block[row]));
                 taken[size_t(row)] = true;
             }
-        } else {
-            ++absent;
-            CondemnedTrack missing;
-            missing.name = subject.name;
-            missing.artist = subject.artist;
-            missing.absentKey = QStringLiteral("absent\u00B7") + QString::number(absent) + QChar(0x00B7) + key;
-            result.rows.append(missing);
+            continue;
         }
+        const auto before = absentKeys.size();
+        absentKeys.insert(key);
+        if (absentKeys.size() == before)
+            continue;
+        ++absent;
+        CondemnedTrack missing;
+        missing.name = subject.name;
+        missing.artist = subject.artist;
+        missing.absentKey = QStringLiteral("absent\u00B7") + QString::number(absent) + QChar(0x00B7) + key;
+        result.rows.append(std::move(missing));
     }
     result.namedRows = int(result.rows.size());
     for (qsizetype i = 0; i < count; ++i) {
         if (!taken[size_t(i)])
-            result.rows.append(block[i]);
+            result.rows.append(std::move(block[i]));
     }
     return result;
 }
 
-ReadOutcome settleRead(const QList<CondemnedTrack> &tracks, const std::optional<Warrant> &standing,
-                       const EarlierChoices &earlier)
+ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant> &standing, const EarlierChoices &earlier)
 {
     ReadOutcome outcome;
-    auto rows = Arrangement::withoutDuplicates(tracks);
-    bool keepMarks = false;
-    QSet<QString> defaults;
+    FlatIndex rowIDs;
+    auto rows = Arrangement::withoutDuplicates(std::move(tracks), rowIDs);
+    const bool keepMarks = standing ? earlier.rosterWarrant && earlier.rosterWarrant->issuedAt == standing->issuedAt
+                                    : !earlier.rosterWarrant;
+
+    // The earlier marks that still name a row, looked up before the rows move on.
+    QSet<QString> kept;
+    if (keepMarks) {
+        for (const auto &id : earlier.marks) {
+            if (rowIDs.find(FlatIndex::hashOf(id), [&](int row) { return rows.at(row).persistentID == id; })
+                != FlatIndex::none)
+                kept.insert(id);
+        }
+    }
+
+    auto &marked = outcome.marked;
     if (standing) {
-        keepMarks = earlier.rosterWarrant && earlier.rosterWarrant->issuedAt == standing->issuedAt;
-        auto arranged = Arrangement::arrange(rows, *standing);
+        auto arranged = Arrangement::arrange(std::move(rows), *standing);
         outcome.roster = std::move(arranged.rows);
         outcome.warrantNamedCount = arranged.namedRows;
-        defaults = std::move(arranged.named);
+        marked = std::move(arranged.named);
         outcome.rosterWarrant = standing;
     } else {
-        keepMarks = !earlier.rosterWarrant;
-        defaults.reserve(rows.size());
+        marked.reserve(rows.size());
         for (const auto &row : rows)
-            defaults.insert(row.persistentID);
+            marked.insert(row.persistentID);
         outcome.roster = std::move(rows);
     }
 
-    // Joined with the earlier marks, kept to the rows read, less what the user had unmarked.
-    auto &marked = outcome.marked;
-    marked.reserve(outcome.roster.size());
-    for (const auto &row : outcome.roster) {
-        const auto &id = row.persistentID;
-        if (id.isEmpty())
-            continue; // an absent subject (or a nameless row) can never be marked
-        const bool chosen = defaults.contains(id) || (keepMarks && earlier.marks.contains(id));
-        if (chosen && !(keepMarks && earlier.reprieved.contains(id)))
-            marked.insert(id);
+    // The defaults, joined with the earlier marks, less what the user had unmarked.
+    if (keepMarks) {
+        marked.unite(kept);
+        for (const auto &id : earlier.reprieved)
+            marked.remove(id);
     }
+    marked.remove(QString()); // a nameless row can never be marked
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "court/Warrant.h"
 #include "engine/CondemnedTrack.h"
+#include "engine/FlatIndex.h"
 
 #include <QList>
 #include <QSet>
@@ -16,10 +17,13 @@ struct Arrangement
     int namedRows = 0;          // length of the warrant section: matched rows plus absent subjects
 
     // The warrant's subjects first (their tracks, or an absent entry), then the rest in Block order.
-    [[nodiscard]] static Arrangement arrange(const QList<CondemnedTrack> &block, const Warrant &under);
+    // The rows are moved into the result.
+    [[nodiscard]] static Arrangement arrange(QList<CondemnedTrack> block, const Warrant &under);
 
     // The first of every persistent ID, in order.
-    [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(const QList<CondemnedTrack> &tracks);
+    [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(QList<CondemnedTrack> tracks);
+    // The same, also giving the rows kept by persistent ID.
+    [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(QList<CondemnedTrack> tracks, FlatIndex &rowIDs);
 };
 
 // Everything a completed read hands back to the engine.
@@ -41,5 +45,5 @@ struct EarlierChoices
 
 // Duplicates removed, the rows arranged under the standing warrant (if any) and marked: the user's
 // choices survive only while the warrant stays the same.
-[[nodiscard]] ReadOutcome settleRead(const QList<CondemnedTrack> &tracks, const std::optional<Warrant> &standing,
+[[nodiscard]] ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant> &standing,
                                      const EarlierChoices &earlier);

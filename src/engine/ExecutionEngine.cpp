@@ -76,20 +76,31 @@ void ExecutionEngine::setPhase(const Phase &phase)
     Q_EMIT phaseChanged();
 }
 
-void ExecutionEngine::setRoster(QList<CondemnedTrack> roster)
+void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
+                                  int warrantNamedCount, bool marksFromRoster)
 {
+    const bool namedMoved = m_warrantNamedCount != warrantNamedCount;
+    const bool marksMoved = m_marked != marked;
+    const int markedTracksBefore = m_markedTrackTally;
+    m_warrantNamedCount = warrantNamedCount;
     m_roster = std::move(roster);
-    m_rowOf.clear();
-    m_rowOf.reserve(m_roster.size());
+    m_rosterWarrant = std::move(warrant);
+    if (marksMoved)
+        m_marked = std::move(marked);
+    m_rowOf.reset(m_roster.size());
     for (int row = 0; row < m_roster.size(); ++row) {
         const auto &id = m_roster.at(row).persistentID;
-        if (!id.isEmpty())
-            m_rowOf.insert(id, row); // later duplicates never replace the first
+        if (!id.isEmpty()) // later duplicates never replace the first
+            m_rowOf.insert(FlatIndex::hashOf(id), row, [&](int at) { return m_roster.at(at).persistentID == id; });
     }
     m_rosterModel->resetRoster(m_roster, m_marked);
-    const bool markedTracksMoved = recountTallies();
+    recountTallies(marksFromRoster);
+
+    if (namedMoved)
+        Q_EMIT warrantNamedCountChanged();
     Q_EMIT rosterChanged();
-    if (markedTracksMoved)
+    Q_EMIT rosterWarrantChanged();
+    if (marksMoved || m_markedTrackTally != markedTracksBefore)
         Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -100,26 +111,8 @@ void ExecutionEngine::setMarked(QSet<QString> marked)
         return;
     m_marked = std::move(marked);
     m_rosterModel->updateMarks(m_marked);
-    (void)recountTallies();
+    recountTallies(false);
     Q_EMIT markedChanged();
-    Q_EMIT talliesChanged();
-}
-
-void ExecutionEngine::setRosterWarrant(std::optional<Warrant> warrant)
-{
-    m_rosterWarrant = std::move(warrant);
-    recountReprieved();
-    Q_EMIT rosterWarrantChanged();
-    Q_EMIT talliesChanged();
-}
-
-void ExecutionEngine::setWarrantNamedCount(int count)
-{
-    if (m_warrantNamedCount == count)
-        return;
-    m_warrantNamedCount = count;
-    recountReprieved();
-    Q_EMIT warrantNamedCountChanged();
     Q_EMIT talliesChanged();
 }
 
@@ -177,10 +170,8 @@ void ExecutionEngine::setRoll(std::optional<MortuaryRoll> roll)
 void ExecutionEngine::seedState(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
                                 int warrantNamedCount)
 {
-    setWarrantNamedCount(warrantNamedCount);
-    setRoster(std::move(roster));
-    setRosterWarrant(std::move(warrant));
-    setMarked(std::move(marked));
+    // Marks seeded from outside may name tracks the roster lacks: they are counted, not trusted.
+    adoptRoster(std::move(roster), std::move(marked), std::move(warrant), warrantNamedCount, false);
 }
 
 void ExecutionEngine::resetRunState()
@@ -193,6 +184,14 @@ void ExecutionEngine::resetRunState()
     setRollError(std::nullopt);
 }
 
+int ExecutionEngine::rowOf(const QString &persistentID) const
+{
+    if (persistentID.isEmpty())
+        return FlatIndex::none;
+    return m_rowOf.find(FlatIndex::hashOf(persistentID),
+                        [&](int row) { return m_roster.at(row).persistentID == persistentID; });
+}
+
 // ---- Tallies -------------------------------------------------------------------------------------
 
 bool ExecutionEngine::inReprieveRange(int row) const
@@ -203,6 +202,11 @@ bool ExecutionEngine::inReprieveRange(int row) const
 void ExecutionEngine::recountReprieved()
 {
     const auto end = m_rosterWarrant ? std::min<qsizetype>(m_warrantNamedCount, m_roster.size()) : m_roster.size();
+    // Over the whole roster of distinct tracks the unmarked are simply the rest.
+    if (end == m_roster.size() && m_rowOf.size() == m_roster.size() - m_absentTally) {
+        m_reprievedTally = int(m_rowOf.size()) - m_markedTrackTally;
+        return;
+    }
     int reprieved = 0;
     for (qsizetype row = 0; row < end; ++row) {
         const auto &id = m_roster.at(row).persistentID;
@@ -212,7 +216,7 @@ void ExecutionEngine::recountReprieved()
     m_reprievedTally = reprieved;
 }
 
-bool ExecutionEngine::recountTallies()
+void ExecutionEngine::recountTallies(bool marksFromRoster)
 {
     m_struckTally = 0;
     m_absentTally = 0;
@@ -229,15 +233,17 @@ bool ExecutionEngine::recountTallies()
             m_stayedLines.append(stayedLine(track));
         }
     }
-    int markedTracks = 0;
-    for (const auto &id : m_marked) {
-        if (m_rowOf.contains(id))
-            ++markedTracks;
+    if (marksFromRoster) {
+        m_markedTrackTally = int(m_marked.size());
+    } else {
+        int markedTracks = 0;
+        for (const auto &id : m_marked) {
+            if (rowOf(id) != FlatIndex::none)
+                ++markedTracks;
+        }
+        m_markedTrackTally = markedTracks;
     }
-    const bool markedTracksMoved = markedTracks != m_markedTrackTally;
-    m_markedTrackTally = markedTracks;
     recountReprieved();
-    return markedTracksMoved;
 }
 
 void ExecutionEngine::noteStateChange(int row, const StrikeState &from, const StrikeState &to)
@@ -366,8 +372,8 @@ QCoro::Task<> ExecutionEngine::readTask(QSet<QString> reprieved, QSet<QString> p
 
 void ExecutionEngine::applyRead(ReadOutcome outcome)
 {
-    seedState(std::move(outcome.roster), std::move(outcome.marked), std::move(outcome.rosterWarrant),
-              outcome.warrantNamedCount);
+    adoptRoster(std::move(outcome.roster), std::move(outcome.marked), std::move(outcome.rosterWarrant),
+                outcome.warrantNamedCount, true);
     setPhase(m_roster.isEmpty() ? Phase::emptyBlock() : Phase::roster());
 }
 
@@ -375,10 +381,9 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
 {
     if (m_phase != Phase::roster() || track.persistentID.isEmpty())
         return;
-    const auto found = m_rowOf.constFind(track.persistentID);
-    if (found == m_rowOf.cend())
+    const int row = rowOf(track.persistentID);
+    if (row == FlatIndex::none)
         return; // only roster tracks can ever be marked
-    const int row = *found;
     const bool marking = !m_marked.contains(track.persistentID);
     if (marking)
         m_marked.insert(track.persistentID);
@@ -537,10 +542,9 @@ void ExecutionEngine::answerWaitingQuit()
 
 void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &persistentID)
 {
-    const auto found = m_rowOf.constFind(persistentID);
-    if (found == m_rowOf.cend())
+    const int row = rowOf(persistentID);
+    if (row == FlatIndex::none)
         return;
-    const int row = *found;
     auto &track = m_roster[row];
     const auto before = track.strikeState;
     track.strikeState = state;
@@ -639,10 +643,7 @@ QCoro::Task<> ExecutionEngine::pantomimeTask(QList<CondemnedTrack> list, std::sh
 void ExecutionEngine::adjournDemonstration()
 {
     cancelPantomime();
-    setRoster({});
-    setMarked({});
-    setRosterWarrant(std::nullopt);
-    setWarrantNamedCount(0);
+    adoptRoster({}, {}, std::nullopt, 0, true);
     setCeremonyShown(false);
     setCurrentSentence(0);
     setHaltRequested(false);

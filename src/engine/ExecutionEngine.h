@@ -139,11 +139,14 @@ Q_SIGNALS:
     void rollChanged();
 
 private:
+    friend struct EngineBench; // measures the engine's half of a read without Music
+
     [[nodiscard]] WarrantOffice &office() const;
-    void setRoster(QList<CondemnedTrack> roster);
+    // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
+    // to name a track of the roster (as after a read).
+    void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
+                     int warrantNamedCount, bool marksFromRoster);
     void setMarked(QSet<QString> marked);
-    void setRosterWarrant(std::optional<Warrant> warrant);
-    void setWarrantNamedCount(int count);
     void setRollError(std::optional<QString> error);
     void setHaltRequested(bool requested);
     void setUnheardCount(int count);
@@ -160,8 +163,7 @@ private:
     void answerWaitingQuit();
 
     // The tallies are kept up to date as the roster changes, so reading them costs nothing.
-    // True when the number of marked roster tracks moved.
-    [[nodiscard]] bool recountTallies();
+    void recountTallies(bool marksFromRoster);
     void recountReprieved();
     void noteStateChange(int row, const CondemnedTrack::StrikeState &from, const CondemnedTrack::StrikeState &to);
     [[nodiscard]] bool inReprieveRange(int row) const;
@@ -185,7 +187,8 @@ private:
     WarrantOffice *m_office = nullptr;
     std::function<std::unique_ptr<MusicScripting>()> m_scriptingFactory;
 
-    QHash<QString, int> m_rowOf; // persistent ID → its first row
+    [[nodiscard]] int rowOf(const QString &persistentID) const;
+    FlatIndex m_rowOf; // persistent ID → its first row
     int m_struckTally = 0;
     int m_reprievedTally = 0;
     int m_absentTally = 0;
