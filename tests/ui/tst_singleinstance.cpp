@@ -111,6 +111,7 @@ private Q_SLOTS:
     void captureLaunchDoesNotHandOff();
     void anOfficeThatDoesNotAnswer();
     void theBuiltOfficeHandsOff();
+    void theBuiltOfficeAnswers();
 
 private:
     QProcessEnvironment environment() const;
@@ -382,6 +383,46 @@ void tst_SingleInstance::theBuiltOfficeHandsOff()
     QCOMPARE(launch.exitCode(), 0);
     QCOMPARE(waitForLine(QStringLiteral("ANSWERED")), QStringLiteral("ANSWERED open shown"));
     QVERIFY(!m_officeLines.filter(QRegularExpression(QStringLiteral("^PHASE "))).isEmpty());
+}
+
+void tst_SingleInstance::theBuiltOfficeAnswers()
+{
+    const auto office = QDir(qEnvironmentVariable("AXWRIGHT_BIN_DIR", QCoreApplication::applicationDirPath()))
+                            .filePath(QStringLiteral("axwright"));
+    QVERIFY2(QFile::exists(office), "build the axwright target first");
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.start(office, {});
+    QVERIFY(first.waitForStarted(10000));
+    const auto socket = QDir(m_runtime).filePath(QStringLiteral("axwright.socket"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 20000);
+
+    const auto run = [&](const QStringList &arguments, int *status) {
+        QProcess launch;
+        launch.setProcessEnvironment(environment());
+        launch.setWorkingDirectory(m_dir.path());
+        launch.start(office, arguments);
+        const bool ended = launch.waitForFinished(30000);
+        if (!ended) {
+            launch.kill();
+            launch.waitForFinished();
+        }
+        *status = ended && launch.exitStatus() == QProcess::NormalExit ? launch.exitCode() : -1;
+    };
+    int status = -1;
+    run({QStringLiteral("axwright://warrant")}, &status);
+    QCOMPARE(status, 0);
+    run({}, &status);
+    QCOMPARE(status, 0);
+    // A capture beside a running office is a process of its own and still writes its picture.
+    run({QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShotScene"), QStringLiteral("aftermath"),
+         QStringLiteral("-AxwrightShot"), QStringLiteral("beside.png")},
+        &status);
+    QCOMPARE(status, 0);
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("beside.png"))));
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
 }
 
 int main(int argc, char *argv[])
