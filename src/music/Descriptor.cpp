@@ -2,94 +2,104 @@
 
 Descriptor Descriptor::text(QString value)
 {
-    Descriptor d;
-    d.m_kind = Kind::Text;
-    d.m_text = std::move(value);
-    return d;
+    return Descriptor(Value(std::in_place_index<1>, std::move(value)));
 }
 
 Descriptor Descriptor::integer(qint32 value)
 {
-    Descriptor d;
-    d.m_kind = Kind::Integer;
-    d.m_integer = value;
-    return d;
+    return Descriptor(Value(std::in_place_index<2>, value));
 }
 
 Descriptor Descriptor::list(QList<Descriptor> items)
 {
-    Descriptor d;
-    d.m_kind = Kind::List;
-    d.m_items = std::move(items);
-    return d;
+    return Descriptor(Value(std::in_place_index<3>, std::move(items)));
 }
 
 Descriptor Descriptor::other(FourCharCode type)
 {
-    Descriptor d;
-    d.m_kind = Kind::Other;
-    d.m_type = type;
-    return d;
+    return Descriptor(Value(std::in_place_index<4>, OtherType{type}));
+}
+
+FourCharCode Descriptor::otherType() const
+{
+    const auto *other = std::get_if<OtherType>(&m_value);
+    return other ? other->code : 0;
+}
+
+int Descriptor::itemCount() const
+{
+    const auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    return items ? int(items->size()) : 0;
 }
 
 const Descriptor *Descriptor::item(int position) const
 {
-    if (m_kind != Kind::List || position < 1 || position > m_items.size())
+    const auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || position < 1 || position > items->size())
         return nullptr;
-    return &m_items.at(position - 1);
+    return &items->at(position - 1);
 }
 
 std::optional<QString> Descriptor::textValue() const
 {
-    if (m_kind != Kind::Text)
-        return std::nullopt;
-    return m_text;
+    const auto *text = std::get_if<QString>(&m_value);
+    return text ? std::optional<QString>(*text) : std::nullopt;
+}
+
+std::optional<QString> Descriptor::takeTextValue()
+{
+    auto *text = std::get_if<QString>(&m_value);
+    return text ? std::optional<QString>(std::move(*text)) : std::nullopt;
+}
+
+Descriptor *Descriptor::item(int position)
+{
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || position < 1 || position > items->size())
+        return nullptr;
+    return &(*items)[position - 1];
 }
 
 std::optional<qint32> Descriptor::int32Value() const
 {
-    if (m_kind != Kind::Integer)
-        return std::nullopt;
-    return m_integer;
+    const auto *integer = std::get_if<qint32>(&m_value);
+    return integer ? std::optional<qint32>(*integer) : std::nullopt;
 }
 
 bool Descriptor::insert(const Descriptor &item, int position)
 {
-    if (m_kind != Kind::List || position < 1 || position > m_items.size() + 1)
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || position < 1 || position > items->size() + 1)
         return false;
-    m_items.insert(position - 1, item);
+    items->insert(position - 1, item);
     return true;
 }
 
-bool Descriptor::append(Descriptor item)
+bool Descriptor::append(const Descriptor &item)
 {
-    if (m_kind != Kind::List)
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items)
         return false;
-    m_items.append(std::move(item));
+    items->append(item);
+    return true;
+}
+
+bool Descriptor::append(Descriptor &&item)
+{
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items)
+        return false;
+    items->emplaceBack(std::move(item));
     return true;
 }
 
 void Descriptor::reserve(int count)
 {
-    if (m_kind == Kind::List)
-        m_items.reserve(count);
+    if (auto *items = std::get_if<QList<Descriptor>>(&m_value))
+        items->reserve(count);
 }
 
 bool Descriptor::operator==(const Descriptor &other) const
 {
-    if (m_kind != other.m_kind)
-        return false;
-    switch (m_kind) {
-    case Kind::Missing:
-        return true;
-    case Kind::Text:
-        return m_text == other.m_text;
-    case Kind::Integer:
-        return m_integer == other.m_integer;
-    case Kind::List:
-        return m_items == other.m_items;
-    case Kind::Other:
-        return m_type == other.m_type;
-    }
-    return false;
+    return m_value == other.m_value;
 }

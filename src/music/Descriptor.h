@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <variant>
 
 // One Apple-event value: a text, a 32-bit integer, a list of descriptors, AppleScript's missing
 // value, or a value of another kind (a real, a date, an object reference…) that has no text value.
@@ -23,35 +24,47 @@ public:
     // A value of the given descriptor type that carries no text or integer ('doub', 'ldt ', 'obj ').
     [[nodiscard]] static Descriptor other(FourCharCode type);
 
-    [[nodiscard]] Kind kind() const { return m_kind; }
-    [[nodiscard]] bool isList() const { return m_kind == Kind::List; }
-    [[nodiscard]] bool isMissingValue() const { return m_kind == Kind::Missing; }
+    [[nodiscard]] Kind kind() const { return Kind(m_value.index()); }
+    [[nodiscard]] bool isList() const { return kind() == Kind::List; }
+    [[nodiscard]] bool isMissingValue() const { return kind() == Kind::Missing; }
     // The descriptor type of an Other value; 0 for the kinds above.
-    [[nodiscard]] FourCharCode otherType() const { return m_kind == Kind::Other ? m_type : 0; }
+    [[nodiscard]] FourCharCode otherType() const;
 
     // The number of items of a list; 0 for every other kind.
-    [[nodiscard]] int itemCount() const { return m_kind == Kind::List ? int(m_items.size()) : 0; }
+    [[nodiscard]] int itemCount() const;
     // The item at a position counted from 1; null when there is none (or this is no list).
     [[nodiscard]] const Descriptor *item(int position) const;
-    [[nodiscard]] const QList<Descriptor> &items() const { return m_items; }
+    [[nodiscard]] Descriptor *item(int position);
 
     [[nodiscard]] std::optional<QString> textValue() const;
     [[nodiscard]] std::optional<qint32> int32Value() const;
+    // The text value moved out, leaving an empty text behind: for a reader that is done with
+    // the descriptor and would rather not copy every text of a long answer.
+    [[nodiscard]] std::optional<QString> takeTextValue();
 
     // Inserts into a list at a position counted from 1 (itemCount() + 1 appends). False, and
     // nothing changed, when this is no list or the position is outside 1 … itemCount() + 1.
     bool insert(const Descriptor &item, int position);
     // Appends to a list; false when this is no list.
-    bool append(Descriptor item);
+    bool append(const Descriptor &item);
+    bool append(Descriptor &&item);
     // Makes room for a list's items ahead of a long run of appends.
     void reserve(int count);
 
     bool operator==(const Descriptor &other) const;
 
 private:
-    Kind m_kind = Kind::Missing;
-    FourCharCode m_type = 0;
-    qint32 m_integer = 0;
-    QString m_text;
-    QList<Descriptor> m_items;
+    // In the order of Kind.
+    struct OtherType
+    {
+        FourCharCode code;
+        bool operator==(const OtherType &) const = default;
+    };
+    using Value = std::variant<std::monostate, QString, qint32, QList<Descriptor>, OtherType>;
+    explicit Descriptor(Value value) : m_value(std::move(value)) {}
+
+    Value m_value;
 };
+
+// Its parts (a text, a list, plain values) may be moved in memory as bytes, so long lists grow cheaply.
+Q_DECLARE_TYPEINFO(Descriptor, Q_RELOCATABLE_TYPE);

@@ -51,11 +51,12 @@ bool isPresent(const Descriptor *item)
     return item && !item->isMissingValue();
 }
 
-QString textOr(const Descriptor *item, const QString &fallback)
+// The answer is the bridge's own to consume: its texts are moved into the tracks, not copied.
+QString takeTextOr(Descriptor *item, const QString &fallback)
 {
     if (!item)
         return fallback;
-    return item->textValue().value_or(fallback);
+    return item->takeTextValue().value_or(fallback);
 }
 
 } // namespace
@@ -105,15 +106,15 @@ Expected<QList<CondemnedTrack>, ScriptError> MusicScripting::readBlock()
     auto answer = call(QStringLiteral("readblock"), {});
     if (!answer)
         return answer.error();
-    const Descriptor &result = answer.value();
+    Descriptor &result = answer.value();
 
-    const Descriptor *ids = result.item(1);
+    Descriptor *ids = result.item(1);
     if (result.itemCount() != 6 || !isPresent(ids))
         return QList<CondemnedTrack>{};
 
     // Lists of unequal length would pair one track's ID with another's name: refuse them whole.
     const int count = ids->itemCount();
-    const Descriptor *columns[6] = {ids};
+    Descriptor *columns[6] = {ids};
     for (int column = 2; column <= 6; ++column) {
         columns[column - 1] = result.item(column);
         if (!isPresent(columns[column - 1]) || columns[column - 1]->itemCount() != count)
@@ -123,18 +124,18 @@ Expected<QList<CondemnedTrack>, ScriptError> MusicScripting::readBlock()
     QList<CondemnedTrack> tracks;
     tracks.reserve(count);
     for (int i = 1; i <= count; ++i) {
-        const Descriptor *idItem = ids->item(i);
-        const auto persistentID = idItem ? idItem->textValue() : std::nullopt;
+        Descriptor *idItem = ids->item(i);
+        auto persistentID = idItem ? idItem->takeTextValue() : std::nullopt;
         if (!persistentID || persistentID->isEmpty())
             continue;
         CondemnedTrack track;
-        track.persistentID = *persistentID;
-        track.name = textOr(columns[1]->item(i), untitledName);
-        track.artist = textOr(columns[2]->item(i), QString());
-        track.album = textOr(columns[3]->item(i), QString());
+        track.persistentID = std::move(*persistentID);
+        track.name = takeTextOr(columns[1]->item(i), untitledName);
+        track.artist = takeTextOr(columns[2]->item(i), QString());
+        track.album = takeTextOr(columns[3]->item(i), QString());
         const Descriptor *yearItem = columns[4]->item(i);
         track.year = yearItem ? yearItem->int32Value().value_or(0) : 0;
-        track.time = textOr(columns[5]->item(i), QString());
+        track.time = takeTextOr(columns[5]->item(i), QString());
         track.strikeState = CondemnedTrack::StrikeState::pending();
         tracks.append(std::move(track));
     }

@@ -167,6 +167,28 @@ private Q_SLOTS:
         QVERIFY(answer.value().item(6)->item(3)->isMissingValue());
     }
 
+    void aThinnedBlockKeepsItsOrder()
+    {
+        const QString path = newLibrary();
+        auto library = openLibrary(path);
+        const auto ids = library->addTracks({track(QStringLiteral("a"), QStringLiteral("A")), track(QStringLiteral("b"), QStringLiteral("B")),
+                                             track(QStringLiteral("c"), QStringLiteral("C")), track(QStringLiteral("d"), QStringLiteral("D"))});
+        QVERIFY(ids && library->createBlock());
+        const QStringList &id = ids.value();
+        for (const QString &each : {id[0], id[1], id[2], id[1], id[3]})
+            QVERIFY(library->addToBlock(each));
+        QCOMPARE(library->removeFromBlock(id[1]).value(), 2); // every item of it
+        QCOMPARE(library->removeFromBlock(id[1]).error().kind, LibraryError::Kind::NoSuchObject);
+        QVERIFY(library->addToBlock(id[1]));
+
+        const auto read = bridge(path)->readBlock();
+        QVERIFY(read);
+        QStringList order;
+        for (const CondemnedTrack &t : read.value())
+            order.append(t.name);
+        QCOMPARE(order, (QStringList{"a", "c", "d", "b"}));
+    }
+
     void findsTheBlockAsMusicComparesNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -254,7 +254,7 @@ private:
         MusicLibrary &library = *opened.value();
         if (action == QStringLiteral("show")) {
             QStringList lines;
-            auto shown = library.visitBlock([&lines](const LibraryTrack &track) { lines.append(trackLine(track)); });
+            auto shown = library.visitBlock([&lines](LibraryTrack &&track) { lines.append(trackLine(track)); });
             if (!shown)
                 return refused(shown.error());
             for (const QString &line : lines)

@@ -1,7 +1,7 @@
 #include "music/standin/LibraryTrack.h"
 
 #include <cmath>
-#include <cstdio>
+#include <algorithm>
 
 std::optional<QString> LibraryTrack::timeText() const
 {
@@ -12,12 +12,36 @@ std::optional<QString> LibraryTrack::timeText() const
 
 QString LibraryTrack::timeText(double seconds)
 {
-    const long long total = std::isfinite(seconds) && seconds > 0 ? std::llround(seconds) : 0;
+    return timeTextOfWholeSeconds(wholeSeconds(seconds));
+}
+
+qint64 LibraryTrack::wholeSeconds(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0 ? std::llround(std::min(seconds, 1e15)) : 0;
+}
+
+QString LibraryTrack::timeTextOfWholeSeconds(qint64 total)
+{
+    total = std::max<qint64>(total, 0);
+    // Written by hand: this runs once for every track of a read.
     char text[32];
-    int length;
-    if (total >= 3600)
-        length = std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-    else
-        length = std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
-    return QString::fromLatin1(text, length);
+    char *end = text + sizeof text;
+    char *at = end;
+    const auto twoDigits = [&at](qint64 value) {
+        *--at = char('0' + value % 10);
+        *--at = char('0' + value / 10);
+    };
+    twoDigits(total % 60);
+    *--at = ':';
+    qint64 rest = total / 60;
+    if (total >= 3600) {
+        twoDigits(rest % 60);
+        *--at = ':';
+        rest /= 60;
+    }
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    return QString::fromLatin1(at, end - at);
 }

@@ -16,4 +16,7 @@ struct LibraryTrack
     // The length as Music displays it: m:ss, or h:mm:ss from an hour on; none without a duration.
     [[nodiscard]] std::optional<QString> timeText() const;
     [[nodiscard]] static QString timeText(double seconds);
+    // The duration in whole seconds as the time text shows it (rounded; 0 for nonsense).
+    [[nodiscard]] static qint64 wholeSeconds(double seconds);
+    [[nodiscard]] static QString timeTextOfWholeSeconds(qint64 total);
 };

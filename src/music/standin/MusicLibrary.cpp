@@ -2,6 +2,7 @@
 
 #include "music/standin/SampleLibrary.h"
 #include "music/standin/SqliteStatement.h"
+#include "music/standin/TextPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,13 +72,23 @@ QString newPersistentID()
     return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')).toUpper();
 }
 
-LibraryTrack readTrack(const SqliteStatement &row)
+std::optional<QString> pooledText(const SqliteStatement &row, int column, TextPool *pool)
+{
+    if (!pool)
+        return row.optionalText(column);
+    if (row.isNull(column))
+        return std::nullopt;
+    return pool->text(row.utf8(column));
+}
+
+// A row of trackColumns; artists and albums shared through the pool when one is given.
+LibraryTrack readTrack(const SqliteStatement &row, TextPool *pool = nullptr)
 {
     LibraryTrack track;
     track.persistentID = row.text(0);
     track.name = row.optionalText(1);
-    track.artist = row.optionalText(2);
-    track.album = row.optionalText(3);
+    track.artist = pooledText(row, 2, pool);
+    track.album = pooledText(row, 3, pool);
     if (!row.isNull(4)) {
         const qint64 year = row.int64(4);
         if (year >= std::numeric_limits<qint32>::min() && year <= std::numeric_limits<qint32>::max())
@@ -242,7 +253,8 @@ MusicLibrary::Result<std::unique_ptr<MusicLibrary>> MusicLibrary::open(const QSt
         return libraryError(LibraryError::Kind::NotALibrary, notOurs);
 
     sqlite3 *db = nullptr;
-    const int opened = sqlite3_open_v2(absolute.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection serves one caller at a time, so SQLite's own per-call mutex is spared.
+    const int opened = sqlite3_open_v2(absolute.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto library = std::unique_ptr<MusicLibrary>(new MusicLibrary(absolute, db, timeoutMs));
     if (opened != SQLITE_OK)
         return library->failure(opened, QStringLiteral("open the library"));
@@ -507,22 +519,35 @@ MusicLibrary::Result<int> MusicLibrary::removeFromPlaylist(qint64 playlist, cons
 MusicLibrary::Result<QList<LibraryTrack>> MusicLibrary::playlistTracks(qint64 playlist)
 {
     QList<LibraryTrack> result;
-    auto visited = visitPlaylist(playlist, [&result](const LibraryTrack &track) { result.append(track); });
+    auto visited = visitPlaylist(playlist, [&result](LibraryTrack &&track) { result.append(std::move(track)); },
+                                 [&result](qint64 count) { result.reserve(count); });
     if (!visited)
         return visited.error();
     return result;
 }
 
-MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::visitPlaylist(qint64 playlist,
-                                                                     const std::function<void(const LibraryTrack &)> &visitor)
+MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::visitPlaylist(qint64 playlist, const Visitor &visitor,
+                                                                     const std::function<void(qint64)> &count)
 {
+    if (count) {
+        // The span of positions bounds the number of items and is read off the index at once,
+        // where counting them would walk every item.
+        SqliteStatement span(m_db, "SELECT COALESCE((SELECT MAX(position) FROM playlist_items WHERE playlist_id = ?1)"
+                                   " - (SELECT MIN(position) FROM playlist_items WHERE playlist_id = ?1) + 1, 0)");
+        span.bind(1, playlist);
+        const int code = span.step();
+        if (code != SQLITE_ROW)
+            return failure(code, QStringLiteral("read the playlist"));
+        count(span.int64(0));
+    }
     const QByteArray sql = QByteArrayLiteral("SELECT ") + trackColumns
         + " FROM playlist_items i JOIN tracks t ON t.id = i.track_id WHERE i.playlist_id = ? ORDER BY i.position";
     SqliteStatement query(m_db, sql.constData());
     query.bind(1, playlist);
+    TextPool pool;
     int code;
     while ((code = query.step()) == SQLITE_ROW)
-        visitor(readTrack(query));
+        visitor(readTrack(query, &pool));
     if (code != SQLITE_DONE)
         return failure(code, QStringLiteral("read the playlist"));
     return Done{};
@@ -604,7 +629,8 @@ MusicLibrary::Result<int> MusicLibrary::removeFromBlock(const QString &persisten
     return removed;
 }
 
-MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::visitBlock(const std::function<void(const LibraryTrack &)> &visitor)
+MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::visitBlock(const Visitor &visitor,
+                                                                  const std::function<void(qint64)> &count)
 {
     Transaction snapshot(m_db, Transaction::Mode::Read);
     if (snapshot.beginCode() != SQLITE_OK)
@@ -612,7 +638,7 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::visitBlock(const std::fun
     auto block = findBlock();
     if (!block)
         return block.error();
-    auto visited = visitPlaylist(block.value(), visitor);
+    auto visited = visitPlaylist(block.value(), visitor, count);
     if (!visited)
         return visited.error();
     snapshot.commit();

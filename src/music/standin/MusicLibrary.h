@@ -75,8 +75,11 @@ public:
     Result<Done> deleteBlock();
     Result<Done> addToBlock(const QString &persistentID);
     Result<int> removeFromBlock(const QString &persistentID);
-    // Hands every item of The Block to the visitor in playlist order, all from one snapshot.
-    Result<Done> visitBlock(const std::function<void(const LibraryTrack &)> &visitor);
+    // Hands every item of The Block to the visitor in playlist order, all from one snapshot;
+    // the visitor may take the track's texts. When asked, first tells a bound on the number of
+    // items (never fewer than there are), to make room.
+    using Visitor = std::function<void(LibraryTrack &&)>;
+    Result<Done> visitBlock(const Visitor &visitor, const std::function<void(qint64)> &count = {});
 
     // Deletes the track at that persistent ID from the library and every playlist, in one
     // transaction, when its name and artist match the expected ones ignoring case (a missing
@@ -91,7 +94,7 @@ private:
     LibraryError failure(int code, const QString &doing) const;
     Result<Done> execute(const char *sql, const QString &doing);
     Result<std::optional<qint64>> trackRow(const QString &persistentID);
-    Result<Done> visitPlaylist(qint64 playlist, const std::function<void(const LibraryTrack &)> &visitor);
+    Result<Done> visitPlaylist(qint64 playlist, const Visitor &visitor, const std::function<void(qint64)> &count);
     Result<QStringList> insertTracks(const QList<LibraryTrack> &tracks);
     Result<Done> appendItems(qint64 playlist, const QStringList &persistentIDs);
 

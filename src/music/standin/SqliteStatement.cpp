@@ -86,6 +86,13 @@ std::optional<QString> SqliteStatement::optionalText(int column) const
     return text(column);
 }
 
+std::string_view SqliteStatement::utf8(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return bytes ? std::string_view(bytes, size_t(size)) : std::string_view();
+}
+
 qint64 SqliteStatement::int64(int column) const
 {
     return sqlite3_column_int64(m_statement, column);

@@ -3,6 +3,8 @@
 #include "music/MusicScripting.h"
 #include "music/ScriptError.h"
 
+#include <vector>
+
 namespace {
 
 const QString musicError = QStringLiteral("Music got an error: ");
@@ -78,30 +80,53 @@ Expected<std::unique_ptr<MusicLibrary>, ScriptErrorInfo> StandInHost::library()
 
 Expected<Descriptor, ScriptErrorInfo> StandInHost::readBlock(MusicLibrary &library)
 {
-    Descriptor columns[6] = {Descriptor::list(), Descriptor::list(), Descriptor::list(),
-                             Descriptor::list(), Descriptor::list(), Descriptor::list()};
-    const auto textOrMissing = [](const std::optional<QString> &text) {
-        return text ? Descriptor::text(*text) : Descriptor::missingValue();
+    QList<Descriptor> columns[6];
+    const auto textOrMissing = [](std::optional<QString> &&text) {
+        return text ? Descriptor::text(std::move(*text)) : Descriptor::missingValue();
     };
-    auto visited = library.visitBlock([&](const LibraryTrack &track) {
-        columns[0].append(Descriptor::text(track.persistentID));
-        columns[1].append(textOrMissing(track.name));
-        columns[2].append(textOrMissing(track.artist));
-        columns[3].append(textOrMissing(track.album));
-        columns[4].append(Descriptor::integer(track.year.value_or(0)));
-        columns[5].append(textOrMissing(track.timeText()));
-    });
+    const auto reserve = [&columns](qint64 bound) {
+        // A Block thinned out by many removals may bound its items loosely: then grow as they come.
+        if (bound > 4'000'000)
+            return;
+        for (QList<Descriptor> &column : columns)
+            column.reserve(bound);
+    };
+    // Lengths repeat across a library: each time text under a day is made once and shared.
+    std::vector<QString> times;
+    const auto timeOf = [&times](const std::optional<double> &duration) {
+        if (!duration)
+            return Descriptor::missingValue();
+        const qint64 seconds = LibraryTrack::wholeSeconds(*duration);
+        if (seconds >= 86400)
+            return Descriptor::text(LibraryTrack::timeTextOfWholeSeconds(seconds));
+        if (size_t(seconds) >= times.size())
+            times.resize(size_t(seconds) + 1);
+        QString &known = times[size_t(seconds)];
+        if (known.isNull())
+            known = LibraryTrack::timeTextOfWholeSeconds(seconds);
+        return Descriptor::text(known);
+    };
+    auto visited = library.visitBlock(
+        [&](LibraryTrack &&track) {
+            columns[0].emplaceBack(Descriptor::text(std::move(track.persistentID)));
+            columns[1].emplaceBack(textOrMissing(std::move(track.name)));
+            columns[2].emplaceBack(textOrMissing(std::move(track.artist)));
+            columns[3].emplaceBack(textOrMissing(std::move(track.album)));
+            columns[4].emplaceBack(Descriptor::integer(track.year.value_or(0)));
+            columns[5].emplaceBack(timeOf(track.duration));
+        },
+        reserve);
     if (!visited) {
         if (visited.error().kind == LibraryError::Kind::NoSuchObject)
             return info(ScriptError::noSuchObject,
                         musicError + QStringLiteral("Can’t get user playlist whose name = \"The Block\"."));
         return refusal(visited.error());
     }
-    Descriptor result = Descriptor::list();
+    QList<Descriptor> result;
     result.reserve(6);
-    for (Descriptor &column : columns)
-        result.append(std::move(column));
-    return result;
+    for (QList<Descriptor> &column : columns)
+        result.emplaceBack(Descriptor::list(std::move(column)));
+    return Descriptor::list(std::move(result));
 }
 
 Expected<Descriptor, ScriptErrorInfo> StandInHost::strike(MusicLibrary &library, const Descriptor &arguments)
