@@ -1,0 +1,156 @@
+import QtQuick
+import Axwright
+import Axwright.Core
+
+// After a run: the stamp and verdict, the tally, the stayed subjects, and the ways on. In a
+// demonstration only the fresh start and the way out are offered.
+CenteredScreen {
+    id: view
+    objectName: "aftermathView"
+
+    // The run stopped before every marked subject was tried.
+    property bool halted: false
+
+    readonly property bool demonstration: Demo.active
+    readonly property bool anyStayed: Engine.stayedCount > 0
+
+    // The stamp: blood letters in a blood frame, tilted two degrees counter-clockwise.
+    Item {
+        id: stamp
+        objectName: "stamp"
+        width: stampWord.implicitWidth + 44
+        height: stampWord.implicitHeight + 16
+        rotation: -2
+        transformOrigin: Item.Center
+
+        Caption {
+            id: stampWord
+            objectName: "stampWord"
+            x: 22
+            y: 8
+            text: CeremonyTexts.stampWord(view.halted)
+            size: 40
+            weight: Font.ExtraBold
+            kerning: 1.5
+            color: Theme.blood
+        }
+        // The 3-point stroke lies centred on the edge of the padded text.
+        Rectangle {
+            objectName: "stampFrame"
+            anchors.fill: parent
+            anchors.margins: -1.5
+            color: "transparent"
+            border.width: 3
+            border.color: Theme.blood
+            antialiasing: true
+        }
+    }
+
+    Caption {
+        objectName: "verdict"
+        text: CeremonyTexts.verdict(view.halted)
+        size: 26
+        weight: Font.ExtraBold
+        kerning: 1.5
+        color: Theme.bone
+    }
+
+    Caption {
+        objectName: "tally"
+        text: CeremonyTexts.tallyLine(Engine.struckCount, Engine.stayedCount, Engine.reprievedCount,
+                                      Engine.unheardCount)
+        size: 13
+        weight: Font.DemiBold
+        kerning: 1.2
+        color: Theme.bone
+    }
+
+    BodyText {
+        objectName: "prose"
+        text: CeremonyTexts.aftermathProse(view.demonstration)
+        color: Theme.bone
+    }
+
+    Column {
+        id: stayedBlock
+        objectName: "stayedBlock"
+        visible: view.anyStayed
+        topPadding: 6
+        spacing: 6
+
+        Caption {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "SENTENCES STAYED"
+            size: 12
+            weight: Font.DemiBold
+            kerning: 1.2
+            color: Theme.blood
+        }
+        Repeater {
+            model: Engine.stayedLines
+            delegate: Caption {
+                required property string modelData
+                objectName: "stayedLine"
+                anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
+                text: modelData
+                size: 11
+                weight: Font.DemiBold
+                kerning: 1.2
+                color: Theme.ash
+            }
+        }
+        Caption {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "The stayed remain on the Block. A new writ may be drawn."
+            size: 10
+            weight: Font.DemiBold
+            kerning: 1.2
+            color: Theme.ash
+        }
+    }
+
+    Row {
+        objectName: "buttonRow"
+        spacing: 14
+
+        AxwrightButton {
+            objectName: "viewRoll"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !view.demonstration
+            title: "VIEW THE MORTUARY ROLL"
+            kind: AxwrightButton.Secondary
+            onClicked: Engine.viewRoll()
+        }
+        AxwrightButton {
+            objectName: "retryTheStayed"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !view.demonstration && view.anyStayed
+            title: "RETRY THE STAYED"
+            kind: AxwrightButton.Primary
+            onClicked: Engine.retryTheStayed()
+        }
+        AxwrightButton {
+            objectName: "openMusic"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !view.demonstration
+            title: "OPEN MUSIC"
+            kind: AxwrightButton.Secondary
+            onClicked: Engine.openMusic()
+        }
+        AxwrightButton {
+            objectName: "adjourn"
+            anchors.verticalCenter: parent.verticalCenter
+            title: "ADJOURN"
+            kind: view.anyStayed ? AxwrightButton.Secondary : AxwrightButton.Primary
+            onClicked: Engine.readBlock()
+        }
+    }
+
+    QuietButton {
+        objectName: "leaveDemonstration"
+        visible: view.demonstration
+        title: "LEAVE THE DEMONSTRATION"
+        onClicked: Demo.leave()
+    }
+}
