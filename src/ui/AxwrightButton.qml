@@ -48,4 +48,6 @@ Basic.Button {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: help
+    // Qt Quick Controls 6.4 leaves the press action undone; assistive technology clicks here.
+    Accessible.onPressAction: button.clicked()
 }
