@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Axwright
+
+// One line of the roster: number, subject, artist, album and the mark or the strike's outcome.
+// Its cells line up with the roster's column header (34 / rest / 150 / 150 / 70, 12 between).
+Item {
+    id: row
+    property int index
+    property string trackName
+    property string artist
+    property string album
+    property bool absent
+    property string strikeState: "pending"
+    property bool marked
+    property bool executing
+    signal toggled()
+
+    readonly property bool struckThrough: strikeState === "struck" || strikeState === "alreadyGone"
+    readonly property real cellHeight: Math.max(numberCell.height, nameCell.height, artistCell.height,
+                                                albumCell.height, markCell.height)
+
+    objectName: "rosterRow"
+    implicitHeight: cellHeight + 12
+    height: implicitHeight
+
+    readonly property real nameWidth: Math.max(0, width - 34 - 150 - 150 - 70 - 4 * 12)
+
+
+    Text {
+        id: numberCell
+        objectName: "rowNumber"
+        x: 0
+        y: 6 + (row.cellHeight - height) / 2
+        width: 34
+        text: RosterTexts.rowNumber(row.index)
+        font.family: "monospace"
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: Theme.ash
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Text {
+        id: nameCell
+        objectName: "rowName"
+        x: 34 + 12
+        y: 6 + (row.cellHeight - height) / 2
+        width: row.nameWidth
+        text: row.trackName
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        font.weight: Font.Bold
+        color: row.absent || row.struckThrough ? Theme.ash : Theme.bone
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+
+        // The strike line is drawn in blood over the greyed name, so it is a line of its own.
+        Rectangle {
+            objectName: "strikeLine"
+            visible: row.struckThrough
+            x: 0
+            y: nameCell.baselineOffset - metrics.strikeOutPosition - height / 2
+            width: Math.min(nameCell.contentWidth, nameCell.width)
+            height: Math.max(1, Math.round(metrics.lineWidth))
+            color: Theme.blood
+        }
+        FontMetrics {
+            id: metrics
+            font: nameCell.font
+        }
+    }
+
+    Text {
+        id: artistCell
+        objectName: "rowArtist"
+        x: row.width - 70 - 12 - 150 - 12 - 150
+        y: 6 + (row.cellHeight - height) / 2
+        width: 150
+        text: row.artist
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: Theme.ash
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    Text {
+        id: albumCell
+        objectName: "rowAlbum"
+        x: row.width - 70 - 12 - 150
+        y: 6 + (row.cellHeight - height) / 2
+        width: 150
+        text: row.absent ? "NOT IN THIS LIBRARY" : row.album
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: Theme.ash
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // markCell: "ABSENT" for a subject this library lacks, the strike's outcome during and after
+    // a run, the mark box otherwise.
+    Item {
+        id: markCell
+        objectName: "markCell"
+        x: row.width - 70
+        y: 6 + (row.cellHeight - height) / 2
+        width: 70
+        height: row.absent ? absentLabel.height : (markBox.visible ? markBox.height : strikeLabel.height)
+
+        Text {
+            id: absentLabel
+            objectName: "absentLabel"
+            visible: row.absent
+            anchors.right: parent.right
+            text: "ABSENT"
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            font.letterSpacing: 1.2
+            color: Theme.ash
+            readonly property string help: "Named by the warrant, absent from this library. There is nothing here for the axe."
+            HoverHandler { id: absentHover; enabled: row.absent }
+            Basic.ToolTip.visible: absentHover.hovered
+            Basic.ToolTip.text: help
+            Basic.ToolTip.delay: 500
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.description: help
+        }
+
+        // strikeCell
+        Text {
+            id: strikeLabel
+            objectName: "strikeLabel"
+            visible: !row.absent && text.length > 0
+            anchors.right: parent.right
+            text: RosterTexts.strikeLabel(row.strikeState, row.executing, row.marked)
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            font.letterSpacing: 1.2
+            color: row.struckThrough ? Theme.blood : Theme.ash
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        MarkBox {
+            id: markBox
+            objectName: "markBox"
+            visible: !row.absent && !strikeLabel.visible
+            anchors.right: parent.right
+            marked: row.marked
+            subject: row.trackName
+            onMarkToggled: row.toggled()
+        }
+    }
+
+    Rectangle {
+        objectName: "rowRule"
+        x: 0
+        y: row.height - 1
+        width: row.width
+        height: 1
+        color: Theme.iron
+    }
+}

@@ -1,0 +1,645 @@
+#include "ViewHarness.h"
+
+#include "RosterTexts.h"
+#include "Theme.h"
+#include "court/TokenStore.h"
+#include "court/WarrantOffice.h"
+#include "demo/DemoFlag.h"
+#include "engine/ExecutionEngine.h"
+#include "engine/RosterModel.h"
+#include "music/MusicScripting.h"
+#include "platform/Workspace.h"
+#include "update/UpdateCheck.h"
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using StrikeState = CondemnedTrack::StrikeState;
+
+namespace {
+
+CondemnedTrack present(int n)
+{
+    CondemnedTrack track;
+    track.persistentID = QStringLiteral("PID%1").arg(n, 6, 10, QLatin1Char('0'));
+    track.name = QStringLiteral("Subject %1").arg(n);
+    track.artist = QStringLiteral("Artist %1").arg(n);
+    track.album = QStringLiteral("Album %1").arg(n);
+    track.year = 1990;
+    track.time = QStringLiteral("3:41");
+    return track;
+}
+
+CondemnedTrack absent(int n, const QString &name, const QString &artist)
+{
+    CondemnedTrack track;
+    track.name = name;
+    track.artist = artist;
+    track.absentKey = QStringLiteral("absent·%1·%2").arg(n).arg(Warrant::key(name, artist));
+    return track;
+}
+
+QList<CondemnedTrack> presentTracks(int count, int first = 1)
+{
+    QList<CondemnedTrack> tracks;
+    tracks.reserve(count);
+    for (int n = first; n < first + count; ++n)
+        tracks << present(n);
+    return tracks;
+}
+
+QSet<QString> idsOf(const QList<CondemnedTrack> &tracks)
+{
+    QSet<QString> ids;
+    for (const auto &track : tracks) {
+        if (!track.isAbsent())
+            ids.insert(track.persistentID);
+    }
+    return ids;
+}
+
+Warrant warrantFor(const QList<CondemnedTrack> &named, double issuedAt = 1772888700000.0)
+{
+    Warrant warrant;
+    warrant.issuedAt = issuedAt;
+    for (const auto &track : named)
+        warrant.subjects << WarrantSubject{QString(), track.name, track.artist};
+    return warrant;
+}
+
+// The office's token kept in memory: these screens never need the secret store.
+class MemoryTokenStore final : public TokenStore
+{
+public:
+    std::optional<QString> token;
+    std::optional<QString> read() override { return token; }
+    bool write(const QString &value) override
+    {
+        token = value;
+        return true;
+    }
+    bool remove() override
+    {
+        token.reset();
+        return true;
+    }
+};
+
+// A workspace that only remembers what it was asked to open.
+class RecordingWorkspace final : public Workspace
+{
+public:
+    QList<QUrl> opened;
+    bool openURL(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+    bool openFile(const QString &) override { return false; }
+    bool revealFile(const QString &) override { return false; }
+    bool openFolder(const QString &) override { return false; }
+    QString findApplication(const QString &) override { return {}; }
+    bool openApplication(const QString &) override { return false; }
+};
+
+QColor colorOf(QQuickItem *item)
+{
+    return item->property("color").value<QColor>();
+}
+
+// Saves what the window shows when AXWRIGHT_SHOTS_DIR names a folder; for looking, not asserting.
+void keepShot(const ViewHarness &h, const QString &name)
+{
+    const auto dir = qEnvironmentVariable("AXWRIGHT_SHOTS_DIR");
+    if (!dir.isEmpty())
+        h.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class RosterViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sourceLineWithoutWarrant();
+    void warrantLinesAndTally();
+    void divider_data();
+    void divider();
+    void absentSubject();
+    void markBoxTogglesTheMark();
+    void drawUpWaitsForAMark();
+    void markBoxIsAnAccessibleCheckBox();
+    void rereadAsksTheEngine();
+    void runStates();
+    void haltAsksForAHalt();
+    void demonstrationFooterReplacesTheOath();
+    void largeRosterBuildsOnlyWhatIsInView();
+
+private:
+    ViewHarness &open(QSize size = {1000, 760});
+    QQuickItem *rowAt(int index) const;
+    QQuickItem *inRow(int index, const QString &objectName) const;
+    QList<QQuickItem *> allRows() const;
+
+    std::unique_ptr<ExecutionEngine> m_engine;
+    std::unique_ptr<TokenStore> m_store;
+    std::unique_ptr<WarrantOffice> m_office;
+    std::unique_ptr<UpdateCheck> m_updates;
+    std::unique_ptr<ViewHarness> m_harness;
+};
+
+void RosterViewTest::init()
+{
+    AxwrightDemo::setActive(false);
+    m_engine = std::make_unique<ExecutionEngine>();
+    m_store = std::make_unique<MemoryTokenStore>();
+    m_office = std::make_unique<WarrantOffice>(m_store.get());
+    m_office->setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    m_engine->setOffice(m_office.get());
+    m_updates = std::make_unique<UpdateCheck>();
+}
+
+void RosterViewTest::cleanup()
+{
+    m_harness.reset();
+    m_updates.reset();
+    m_engine.reset();
+    m_office.reset();
+    m_store.reset();
+    AxwrightDemo::setActive(false);
+}
+
+ViewHarness &RosterViewTest::open(QSize size)
+{
+    m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+    auto *root = m_harness->load(QStringLiteral("RosterView"), {}, size);
+    if (!root)
+        qFatal("RosterView did not load");
+    // Let the list lay out its first screenful.
+    QCoreApplication::processEvents();
+    return *m_harness;
+}
+
+QList<QQuickItem *> RosterViewTest::allRows() const
+{
+    return m_harness->items([](QQuickItem *item) { return item->objectName() == QLatin1String("rosterRow"); });
+}
+
+QQuickItem *RosterViewTest::rowAt(int index) const
+{
+    for (auto *row : allRows()) {
+        if (row->property("index").toInt() == index)
+            return row;
+    }
+    return nullptr;
+}
+
+QQuickItem *RosterViewTest::inRow(int index, const QString &objectName) const
+{
+    auto *row = rowAt(index);
+    return row ? row->findChild<QQuickItem *>(objectName) : nullptr;
+}
+
+void RosterViewTest::sourceLineWithoutWarrant()
+{
+    const auto roster = presentTracks(1);
+    m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    QCOMPARE(h.find("sourceLine")->property("text").toString(), QStringLiteral("AS RECEIVED FROM THE BLOCK · 1 SUBJECTS"));
+    QVERIFY(h.find("sourceLine")->isVisible());
+    QVERIFY(!h.find("warrantLine")->isVisible());
+    QVERIFY(!h.find("warrantTally")->isVisible());
+    const auto texts = h.texts();
+    QVERIFY(texts.contains("ROSTER OF THE CONDEMNED"));
+    QVERIFY(texts.contains("CANTOREX · THE AXWRIGHT"));
+    QVERIFY(texts.contains("END OF RECORD"));
+    QVERIFY(texts.contains("001"));
+    QVERIFY(texts.contains("Subject 1"));
+    QVERIFY(texts.contains("1 MARKED FOR EXECUTION"));
+    for (const auto *header : {"№", "SUBJECT", "ARTIST", "ALBUM", "MARK"})
+        QVERIFY2(texts.contains(QString::fromUtf8(header)), header);
+    QVERIFY(!texts.contains("BELOW · THE REST OF THE BLOCK · THE WARRANT NAMES NONE OF THEM"));
+
+    // The source line follows the roster as it is read again.
+    const auto more = presentTracks(3);
+    m_engine->seedState(more, idsOf(more), std::nullopt, 0);
+    QTRY_COMPARE(h.find("sourceLine")->property("text").toString(), QStringLiteral("AS RECEIVED FROM THE BLOCK · 3 SUBJECTS"));
+}
+
+void RosterViewTest::warrantLinesAndTally()
+{
+    // Two named and present, one named and absent, then two more on the Block.
+    auto roster = presentTracks(2);
+    roster << absent(1, QStringLiteral("Lost Song"), QStringLiteral("Nobody"));
+    roster << presentTracks(2, 10);
+    const auto warrant = warrantFor(roster.mid(0, 3), 1772888700000.0);
+    m_engine->seedState(roster, idsOf(roster.mid(0, 2)), warrant, 3);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    QVERIFY(!h.find("sourceLine")->isVisible());
+    auto *line = h.find("warrantLine");
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->property("text").toString(),
+             QStringLiteral("BY WARRANT OF THE COURT · ISSUED ") + RosterTexts::stamp(1772888700.0));
+    QCOMPARE(colorOf(line), Theme::blood());
+    auto *tally = h.find("warrantTally");
+    QVERIFY(tally->isVisible());
+    QCOMPARE(tally->property("text").toString(),
+             QStringLiteral("3 NAMED BY THE COURT · 1 ABSENT FROM THIS LIBRARY · 2 MORE ON THE BLOCK, LEFT STANDING"));
+    QCOMPARE(colorOf(tally), Theme::ash());
+    keepShot(h, QStringLiteral("roster-warrant"));
+}
+
+void RosterViewTest::divider_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<bool>("withWarrant");
+    QTest::addColumn<int>("dividerBefore"); // -1: no divider
+    QTest::addRow("no warrant") << 4 << 0 << false << -1;
+    QTest::addRow("warrant naming none on the Block") << 4 << 0 << true << -1;
+    QTest::addRow("every row in the section") << 3 << 3 << true << -1;
+    QTest::addRow("section then the rest") << 5 << 2 << true << 2;
+    QTest::addRow("one named") << 2 << 1 << true << 1;
+}
+
+void RosterViewTest::divider()
+{
+    QFETCH(int, rows);
+    QFETCH(int, named);
+    QFETCH(bool, withWarrant);
+    QFETCH(int, dividerBefore);
+    const auto roster = presentTracks(rows);
+    std::optional<Warrant> warrant;
+    if (withWarrant)
+        warrant = warrantFor(roster.mid(0, named));
+    m_engine->seedState(roster, idsOf(roster), warrant, named);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    const auto dividers = h.items([](QQuickItem *item) { return item->objectName() == QLatin1String("sectionDivider"); });
+    if (dividerBefore < 0) {
+        QVERIFY(dividers.isEmpty());
+        return;
+    }
+    QCOMPARE(dividers.size(), 1);
+    auto *divider = dividers.first();
+    QCOMPARE(divider->property("text").toString(),
+             QStringLiteral("BELOW · THE REST OF THE BLOCK · THE WARRANT NAMES NONE OF THEM"));
+    // It sits between the last named row and the first of the rest, 14 points clear of each.
+    const qreal top = divider->mapToScene({0, 0}).y();
+    const qreal bottom = divider->mapToScene({0, divider->height()}).y();
+    auto *above = rowAt(dividerBefore - 1);
+    auto *below = rowAt(dividerBefore);
+    QVERIFY(above && below);
+    QCOMPARE(top - above->mapToScene({0, above->height()}).y(), 14.0);
+    QCOMPARE(below->mapToScene({0, 0}).y() - bottom, 14.0);
+    if (dividerBefore == 2)
+        keepShot(h, QStringLiteral("roster-divider"));
+}
+
+void RosterViewTest::absentSubject()
+{
+    auto roster = presentTracks(1);
+    roster << absent(1, QStringLiteral("Lost Song"), QStringLiteral("Nobody"));
+    roster << presentTracks(1, 5);
+    m_engine->seedState(roster, idsOf(roster), warrantFor(roster.mid(0, 2)), 2);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    QCOMPARE(inRow(1, "rowAlbum")->property("text").toString(), QStringLiteral("NOT IN THIS LIBRARY"));
+    auto *label = inRow(1, "absentLabel");
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->property("text").toString(), QStringLiteral("ABSENT"));
+    QCOMPARE(label->property("help").toString(),
+             QStringLiteral("Named by the warrant, absent from this library. There is nothing here for the axe."));
+    QVERIFY(!inRow(1, "markBox")->isVisible());
+    QCOMPARE(colorOf(inRow(1, "rowName")), Theme::ash());
+    QCOMPARE(colorOf(inRow(0, "rowName")), Theme::bone());
+    QCOMPARE(inRow(0, "rowAlbum")->property("text").toString(), QStringLiteral("Album 1"));
+    QCOMPARE(h.find("markedLine")->property("text").toString(), QStringLiteral("2 MARKED FOR EXECUTION"));
+
+    // Clicking where its mark would be changes nothing.
+    h.click(label);
+    QCOMPARE(m_engine->markedCount(), 2);
+    keepShot(h, QStringLiteral("roster-absent"));
+}
+
+void RosterViewTest::markBoxTogglesTheMark()
+{
+    const auto roster = presentTracks(3);
+    m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    auto *box = inRow(1, "markBox");
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->width(), 32.0);
+    QCOMPARE(box->height(), 32.0);
+    auto *square = box->findChild<QQuickItem *>("markSquare");
+    auto *slash = box->findChild<QQuickItem *>("markSlash");
+    QCOMPARE(square->width(), 18.0);
+    QVERIFY(slash->isVisible());
+    QCOMPARE(square->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::blood());
+    QCOMPARE(box->property("help").toString(), QString());
+
+    h.click(box);
+    QVERIFY(!m_engine->marked().contains(roster.at(1).persistentID));
+    QTRY_COMPARE(h.find("markedLine")->property("text").toString(), QStringLiteral("2 MARKED FOR EXECUTION"));
+    QTRY_VERIFY(!slash->isVisible());
+    QCOMPARE(square->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::ash());
+    QCOMPARE(box->property("help").toString(),
+             QStringLiteral("Reprieved this session. The sentence stands, the subject stays on the Block."));
+    keepShot(h, QStringLiteral("roster-marks"));
+
+    // The corner of the hit area, well away from the square, still takes the click.
+    const auto corner = box->mapToScene({1, 1}).toPoint();
+    QTest::mouseClick(h.window(), Qt::LeftButton, Qt::NoModifier, corner);
+    QVERIFY(m_engine->marked().contains(roster.at(1).persistentID));
+    QTRY_VERIFY(slash->isVisible());
+    QTRY_COMPARE(h.find("markedLine")->property("text").toString(), QStringLiteral("3 MARKED FOR EXECUTION"));
+
+    // The slash rises from (2, 16) to (16, 2) of the square: check the drawn pixels.
+    const QImage shot = h.grab();
+    const auto at = [&](qreal x, qreal y) {
+        const auto p = square->mapToScene({x, y}).toPoint();
+        return shot.pixelColor(p);
+    };
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+    };
+    QVERIFY(near(at(9, 9), Theme::blood()));
+    QVERIFY(near(at(5, 13), Theme::blood()));
+    QVERIFY(near(at(13, 5), Theme::blood()));
+    QVERIFY(near(at(5, 5), Theme::ink()));   // upper left stays clear
+    QVERIFY(near(at(13, 13), Theme::ink())); // lower right too
+}
+
+void RosterViewTest::drawUpWaitsForAMark()
+{
+    const auto roster = presentTracks(2);
+    m_engine->seedState(roster, {}, std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    auto *drawUp = h.find("drawUpButton");
+    QVERIFY(!drawUp->isEnabled());
+    QCOMPARE(drawUp->opacity(), 0.4);
+    QCOMPARE(drawUp->property("help").toString(), QStringLiteral("Mark at least one subject."));
+    QCOMPARE(h.find("markedLine")->property("text").toString(), QStringLiteral("0 MARKED FOR EXECUTION"));
+    h.click(drawUp);
+    QVERIFY(!m_engine->ceremonyShown());
+
+    h.click(inRow(0, "markBox"));
+    QTRY_VERIFY(drawUp->isEnabled());
+    QCOMPARE(drawUp->opacity(), 1.0);
+    QCOMPARE(drawUp->property("help").toString(), QString());
+    QCOMPARE(h.find("markedLine")->property("text").toString(), QStringLiteral("1 MARKED FOR EXECUTION"));
+    h.click(drawUp);
+    QVERIFY(m_engine->ceremonyShown());
+    // Drawing up leaves the marks as they are.
+    QCOMPARE(m_engine->markedCount(), 1);
+}
+
+void RosterViewTest::markBoxIsAnAccessibleCheckBox()
+{
+    const auto roster = presentTracks(2);
+    m_engine->seedState(roster, {roster.at(0).persistentID}, std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+    Q_UNUSED(h);
+
+    auto *marked = QAccessible::queryAccessibleInterface(inRow(0, "markBox"));
+    auto *unmarked = QAccessible::queryAccessibleInterface(inRow(1, "markBox"));
+    QVERIFY(marked && unmarked);
+    QCOMPARE(marked->role(), QAccessible::CheckBox);
+    QCOMPARE(marked->text(QAccessible::Name), QStringLiteral("Subject 1"));
+    QCOMPARE(unmarked->text(QAccessible::Name), QStringLiteral("Subject 2"));
+    QVERIFY(marked->state().checkable);
+    QVERIFY(marked->state().checked);
+    QVERIFY(!unmarked->state().checked);
+
+    // Its action marks once, as a click does.
+    auto *action = unmarked->actionInterface();
+    QVERIFY(action);
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(m_engine->markedCount(), 2);
+    QTRY_VERIFY(QAccessible::queryAccessibleInterface(inRow(1, "markBox"))->state().checked);
+    QAccessible::queryAccessibleInterface(inRow(1, "markBox"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(m_engine->markedCount(), 1);
+
+    // The footer's buttons are buttons named by their titles.
+    auto *drawUp = QAccessible::queryAccessibleInterface(m_harness->find("drawUpButton"));
+    QCOMPARE(drawUp->role(), QAccessible::Button);
+    QCOMPARE(drawUp->text(QAccessible::Name), QStringLiteral("DRAW UP THE WARRANT"));
+    auto *name = QAccessible::queryAccessibleInterface(inRow(0, "rowName"));
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Subject 1"));
+}
+
+void RosterViewTest::rereadAsksTheEngine()
+{
+    const auto roster = presentTracks(2);
+    m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    // Without Music the read can only end on the consent screen: proof that it was asked for.
+    m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    auto &h = open();
+    auto *reread = h.find("rereadButton");
+    QCOMPARE(reread->property("title").toString(), QStringLiteral("RE-READ THE BLOCK"));
+    h.click(reread);
+    QTRY_COMPARE(m_engine->phaseName(), QStringLiteral("consentWithheld"));
+}
+
+void RosterViewTest::runStates()
+{
+    // Seven marked, one spared; the third sentence is being carried out.
+    const auto roster = presentTracks(8);
+    auto marks = idsOf(roster);
+    marks.remove(roster.at(3).persistentID);
+    m_engine->seedState(roster, marks, std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    m_engine->setPhase(Phase::executing());
+    m_engine->setStrikeState(StrikeState::struck(), roster.at(0).persistentID);
+    m_engine->setStrikeState(StrikeState::failed(QStringLiteral("MUSIC REFUSED THE ORDER")), roster.at(1).persistentID);
+    m_engine->setStrikeState(StrikeState::alreadyGone(), roster.at(2).persistentID);
+    m_engine->setCurrentSentence(3);
+
+    QTRY_COMPARE(h.find("rosterTitle")->property("text").toString(), QStringLiteral("THE SENTENCE IS BEING CARRIED OUT"));
+    QCOMPARE(h.find("runLine")->property("text").toString(), QStringLiteral("CARRYING OUT SENTENCE 3 OF 7"));
+    QVERIFY(h.find("runLine")->isVisible());
+    QCOMPARE(colorOf(h.find("runLine")), Theme::blood());
+    QVERIFY(h.find("haltButton")->isVisible());
+    QVERIFY(!h.find("rereadButton")->isVisible());
+    QVERIFY(!h.find("drawUpButton")->isVisible());
+
+    struct Expect
+    {
+        int row;
+        const char *label;
+        QColor labelColor;
+        QColor nameColor;
+        bool struckThrough;
+    };
+    const Expect expected[] = {
+        {0, "STRUCK", Theme::blood(), Theme::ash(), true},
+        {1, "STAYED", Theme::ash(), Theme::bone(), false},
+        {2, "STRUCK", Theme::blood(), Theme::ash(), true},
+        {3, "SPARED", Theme::ash(), Theme::bone(), false},
+        {4, "AWAITS", Theme::ash(), Theme::bone(), false},
+    };
+    const QImage shot = h.grab();
+    for (const auto &e : expected) {
+        auto *label = inRow(e.row, "strikeLabel");
+        QVERIFY2(label && label->isVisible(), e.label);
+        QCOMPARE(label->property("text").toString(), QString::fromLatin1(e.label));
+        QCOMPARE(colorOf(label), e.labelColor);
+        QVERIFY(!inRow(e.row, "markBox")->isVisible());
+        QCOMPARE(colorOf(inRow(e.row, "rowName")), e.nameColor);
+        auto *line = inRow(e.row, "strikeLine");
+        QCOMPARE(line->isVisible(), e.struckThrough);
+        if (e.struckThrough) {
+            QCOMPARE(colorOf(line), Theme::blood());
+            // Drawn over the name, in blood, across the whole word.
+            auto *name = inRow(e.row, "rowName");
+            QVERIFY(line->width() > 40 && line->width() <= name->width());
+            const auto p = line->mapToScene({line->width() / 2, line->height() / 2}).toPoint();
+            const QColor drawn = shot.pixelColor(p);
+            QVERIFY2(qAbs(drawn.red() - Theme::blood().red()) < 30 && drawn.green() < 60, qPrintable(drawn.name()));
+        }
+    }
+    keepShot(h, QStringLiteral("roster-run"));
+
+    // The next outcome reaches its row at once.
+    m_engine->setStrikeState(StrikeState::struck(), roster.at(4).persistentID);
+    QTRY_COMPARE(inRow(4, "strikeLabel")->property("text").toString(), QStringLiteral("STRUCK"));
+}
+
+void RosterViewTest::haltAsksForAHalt()
+{
+    const auto roster = presentTracks(3);
+    m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+    m_engine->setPhase(Phase::executing());
+    m_engine->setCurrentSentence(1);
+    auto &h = open();
+
+    auto *halt = h.find("haltButton");
+    QCOMPARE(halt->property("title").toString(), QStringLiteral("HALT"));
+    QCOMPARE(halt->property("help").toString(),
+             QStringLiteral("Finishes the current strike, then stops. The rest remain condemned."));
+    QVERIFY(!m_engine->haltRequested());
+    h.click(halt);
+    QVERIFY(m_engine->haltRequested());
+    // The button stays as it was.
+    QVERIFY(halt->isVisible() && halt->isEnabled());
+    QCOMPARE(halt->property("title").toString(), QStringLiteral("HALT"));
+}
+
+void RosterViewTest::demonstrationFooterReplacesTheOath()
+{
+    const auto roster = presentTracks(2);
+    m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    QVERIFY(h.find("warrantOathSection")->isVisible());
+    QVERIFY(!h.find("demonstrationFooter")->isVisible());
+    QVERIFY(h.findText("PAIR AN IPHONE"));
+
+    AxwrightDemo::setActive(true);
+    h.demo()->notifyActiveChanged();
+    QTRY_VERIFY(h.find("demonstrationFooter")->isVisible());
+    QVERIFY(!h.find("warrantOathSection")->isVisible());
+    QVERIFY(!h.find("updateBanner") || !h.find("updateBanner")->isVisible());
+    const auto texts = h.texts();
+    QVERIFY(texts.contains("A DEMONSTRATION · EVERY SUBJECT IS INVENTED · THE AXE FALLS ON NO ONE"));
+    QVERIFY(texts.contains("The court that issues these warrants holds session on iPhone."));
+    QCOMPARE(h.find("visitCourt")->property("help").toString(), QStringLiteral("Opens Cantorex on the App Store."));
+    keepShot(h, QStringLiteral("roster-demonstration"));
+
+    RecordingWorkspace workspace;
+    Workspace::setInstance(&workspace);
+    h.click(h.find("visitCourt"));
+    Workspace::setInstance(nullptr);
+    QCOMPARE(workspace.opened, QList<QUrl>{h.demo()->courtURL()});
+
+    h.click(h.find("leaveDemonstration"));
+    QVERIFY(!AxwrightDemo::isActive());
+    QTRY_COMPARE(m_engine->phaseName(), QStringLiteral("credentials"));
+}
+
+void RosterViewTest::largeRosterBuildsOnlyWhatIsInView()
+{
+    const int count = 100000;
+    const auto roster = presentTracks(count);
+    m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    QAbstractItemModelTester tester(m_engine->rosterModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto &h = open();
+
+    auto *list = h.find("rosterList");
+    const int rowHeight = int(rowAt(0)->height());
+    const int screenful = int(list->height()) / rowHeight + 1;
+    const auto created = [&] {
+        // Every row item alive, shown or waiting in the reuse pool.
+        return int(h.items([](QQuickItem *item) { return item->objectName() == QLatin1String("rosterRow"); }, false).size());
+    };
+    // The cache buffer may hold a little more than the rows in view, never thousands.
+    QVERIFY2(created() <= 2 * screenful + 4, qPrintable(QString::number(created())));
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTRY_VERIFY(rowAt(count - 1) != nullptr);
+    QVERIFY2(created() <= 3 * screenful + 4, qPrintable(QString::number(created())));
+    QCOMPARE(inRow(count - 1, "rowNumber")->property("text").toString(), QStringLiteral("100000"));
+    QVERIFY(h.findText("END OF RECORD"));
+
+    // A strike changes one row of the model and one row on screen.
+    m_engine->setPhase(Phase::executing());
+    QSignalSpy changed(m_engine->rosterModel(), &QAbstractItemModel::dataChanged);
+    QList<std::shared_ptr<QSignalSpy>> rowSpies;
+    for (auto *row : allRows())
+        rowSpies << std::make_shared<QSignalSpy>(row, SIGNAL(strikeStateChanged()));
+    m_engine->setStrikeState(StrikeState::struck(), roster.at(count - 2).persistentID);
+    QTRY_COMPARE(inRow(count - 2, "strikeLabel")->property("text").toString(), QStringLiteral("STRUCK"));
+    QCOMPARE(changed.size(), 1);
+    const auto first = changed.first().at(0).value<QModelIndex>();
+    const auto last = changed.first().at(1).value<QModelIndex>();
+    QCOMPARE(first.row(), count - 2);
+    QCOMPARE(last.row(), count - 2);
+    int updatedRows = 0;
+    for (const auto &spy : rowSpies)
+        updatedRows += spy->isEmpty() ? 0 : 1;
+    QCOMPARE(updatedRows, 1);
+}
+
+int main(int argc, char *argv[])
+{
+    // A throwaway home: nothing here may touch the real user's files or secrets.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    RosterViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_rosterView.moc"
