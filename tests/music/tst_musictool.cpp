@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -203,6 +204,36 @@ private Q_SLOTS:
         QVERIFY(refused.out.isEmpty());
         QCOMPARE(contents(path), before);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    }
+
+    void aKilledWriterLeavesASoundLibrary()
+    {
+        const QString path = sampleLibrary();
+        // Writers killed at moments spread over their run, some of them mid-transaction.
+        for (int delay = 0; delay < 40; ++delay) {
+            QProcess writer;
+            writer.start(m_tool, {QStringLiteral("--library"), path, QStringLiteral("add"), QStringLiteral("--name"),
+                                  QStringLiteral("Interrupted %1").arg(delay)});
+            QVERIFY(writer.waitForStarted());
+            writer.waitForFinished(delay / 2);
+            writer.kill();
+            writer.waitForFinished();
+        }
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *check = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(check), SQLITE_ROW);
+        const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+        QCOMPARE(verdict, QStringLiteral("ok"));
+
+        const Run listed = run({QStringLiteral("--library"), path, QStringLiteral("list")});
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY(lines(listed.out).size() >= 20);
+        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        QCOMPARE(scripting->readBlock().value().size(), 13);
     }
 
     void refusesWhatIsNoLibrary()
