@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -53,13 +54,15 @@ QString executable()
     return QDir(dir).filePath(QStringLiteral("axwright"));
 }
 
-int countOf(const QImage &image, QColor colour)
+int countOf(const QImage &picture, QColor colour, QRect area = QRect())
 {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    area = area.isNull() ? image.rect() : area.intersected(image.rect());
     const QRgb wanted = colour.rgba();
     int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = area.left(); x <= area.right(); ++x)
             count += line[x] == wanted;
     }
     return count;
@@ -97,11 +100,13 @@ private:
     QQuickWindow *openScene();
     QProcessEnvironment officeEnvironment();
     ProcessResult launch(const QStringList &arguments, int waitMs = 60000);
+    QImage shotOf(const QString &scene);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QQmlApplicationEngine> m_qml;
     QList<int> m_exits;
     QUrl m_pattern;
+    QHash<QString, QImage> m_shots;
 };
 
 void tst_Capture::initTestCase()
@@ -366,40 +371,63 @@ void tst_Capture::scenes_data()
 {
     QTest::addColumn<QString>("scene");
     QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QRect>("area");
     QTest::addColumn<int>("atLeast");
-    // The opening screen's title and texts are bone; the executing roster strikes its rows in
-    // blood; the aftermath stamps its verdict in blood; the roster's rule and button are blood.
-    QTest::addRow("frontispiece") << QStringLiteral("frontispiece") << Theme::bone() << 2000;
-    QTest::addRow("roster") << QStringLiteral("roster") << Theme::blood() << 2000;
-    QTest::addRow("executing") << QStringLiteral("executing") << Theme::blood() << 2000;
-    QTest::addRow("aftermath") << QStringLiteral("aftermath") << Theme::blood() << 10000;
+    QTest::addColumn<int>("atMost");
+    constexpr int any = std::numeric_limits<int>::max();
+    // In pixels of the 2880 × 1800 picture. The subjects' names sit left of the middle, between
+    // the title block and the footer; a centred screen's first items sit above the middle.
+    const QRect names(0, 300, 1400, 1100);
+    const QRect upperHalf(0, 0, 2880, 900);
+    QTest::addRow("frontispiece: bone title and texts") << QStringLiteral("frontispiece") << Theme::bone() << QRect()
+                                                        << 10000 << any;
+    QTest::addRow("frontispiece: blood rule and button") << QStringLiteral("frontispiece") << Theme::blood() << QRect()
+                                                         << 5000 << any;
+    QTest::addRow("roster: blood rules and button") << QStringLiteral("roster") << Theme::blood() << QRect() << 5000
+                                                    << any;
+    QTest::addRow("roster: no name struck") << QStringLiteral("roster") << Theme::blood() << names << 0 << 0;
+    QTest::addRow("executing: four names struck") << QStringLiteral("executing") << Theme::blood() << names << 1000
+                                                  << any;
+    QTest::addRow("aftermath: the blood stamp") << QStringLiteral("aftermath") << Theme::blood() << upperHalf << 10000
+                                                << any;
+}
+
+QImage tst_Capture::shotOf(const QString &scene)
+{
+    if (m_shots.contains(scene))
+        return m_shots.value(scene);
+    const auto name = scene + QStringLiteral(".png");
+    const auto result = launch({QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShotScene"), scene,
+                                QStringLiteral("-AxwrightShot"), name});
+    if (!result.started || result.keptRunning || result.exit != QProcess::NormalExit || result.status != 0) {
+        qWarning().noquote() << "the capture of" << scene << "failed:" << result.status << result.standardError;
+        return {};
+    }
+    const QImage image(m_dir.filePath(name));
+    m_shots.insert(scene, image);
+    // Kept for a look: the pictures are what the capture exists for.
+    QFile::remove(QDir::temp().filePath(QStringLiteral("axwright-") + name));
+    QFile::copy(m_dir.filePath(name), QDir::temp().filePath(QStringLiteral("axwright-") + name));
+    return image;
 }
 
 void tst_Capture::scenes()
 {
     QFETCH(QString, scene);
     QFETCH(QColor, colour);
+    QFETCH(QRect, area);
     QFETCH(int, atLeast);
+    QFETCH(int, atMost);
     QVERIFY2(QFile::exists(executable()), "build the axwright target first");
 
-    const auto name = scene + QStringLiteral(".png");
-    const auto result = launch({QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShotScene"), scene,
-                                QStringLiteral("-AxwrightShot"), name});
-    QVERIFY(result.started);
-    QVERIFY2(!result.keptRunning, "the capture never ended");
-    QCOMPARE(result.exit, QProcess::NormalExit);
-    QVERIFY2(result.status == 0, result.standardError.constData());
-
-    const QImage image(m_dir.filePath(name));
+    const QImage image = shotOf(scene);
     QCOMPARE(image.size(), QSize(2880, 1800));
     QVERIFY(image.hasAlphaChannel());
     for (const QPoint corner : {QPoint(0, 0), QPoint(2879, 0), QPoint(0, 1799), QPoint(2879, 1799)})
         QCOMPARE(image.pixelColor(corner), Theme::ink());
-    const int found = countOf(image, colour);
-    QVERIFY2(found >= atLeast, qPrintable(QStringLiteral("%1 pixels of %2").arg(found).arg(colour.name())));
-    // Kept for a look: the pictures are what the capture exists for.
-    QFile::remove(QDir::temp().filePath(QStringLiteral("axwright-") + name));
-    QFile::copy(m_dir.filePath(name), QDir::temp().filePath(QStringLiteral("axwright-") + name));
+    const int found = countOf(image, colour, area);
+    QVERIFY2(found >= atLeast && found <= atMost,
+             qPrintable(QStringLiteral("%1 pixels of %2").arg(found).arg(colour.name())));
 }
 
 void tst_Capture::missingFolderFailsTheLaunch()
