@@ -173,10 +173,10 @@ private Q_SLOTS:
 
     void theMenuShowsTheRolls()
     {
-        auto *menu = m_window->findChild<QObject *>(QStringLiteral("windowMenu"));
-        QVERIFY(menu);
         const auto centre = QPoint(m_window->width() / 2, 30);
         QTest::mouseClick(m_window, Qt::RightButton, Qt::NoModifier, centre);
+        auto *menu = m_window->findChild<QObject *>(QStringLiteral("windowMenu"));
+        QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
         auto *item = find(QStringLiteral("viewRollsItem"));
         QVERIFY(item);

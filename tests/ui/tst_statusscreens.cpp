@@ -347,6 +347,8 @@ private Q_SLOTS:
         }
         // Every screen is drawn on ink, edge to edge.
         const auto image = harness().grab();
+        if (const auto shots = qEnvironmentVariable("AXWRIGHT_SCREEN_SHOTS"); !shots.isEmpty())
+            image.save(QDir(shots).filePath(QStringLiteral("%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
         QCOMPARE(QColor(image.pixel(2, 2)), Theme::ink());
         QCOMPARE(QColor(image.pixel(image.width() - 3, image.height() - 3)), Theme::ink());
     }
@@ -620,14 +622,13 @@ private Q_SLOTS:
     {
         engine().setPhase(Phase::roster());
         QVERIFY(loadContent());
+        QVERIFY(!m_harness->root()->findChild<QObject *>(QStringLiteral("ceremonyPopup")));
+
+        engine().setCeremonyShown(true);
         auto *popup = m_harness->root()->findChild<QObject *>(QStringLiteral("ceremonyPopup"));
         QVERIFY(popup);
         auto *loader = m_harness->root()->findChild<QObject *>(QStringLiteral("ceremonySheetLoader"));
         QVERIFY(loader);
-        QVERIFY(!popup->property("visible").toBool());
-        QVERIFY(!loader->property("active").toBool());
-
-        engine().setCeremonyShown(true);
         QTRY_VERIFY(popup->property("opened").toBool());
         QVERIFY(loader->property("active").toBool());
         QVERIFY(popup->property("modal").toBool());
@@ -652,6 +653,7 @@ private Q_SLOTS:
         engine().setPhase(Phase::roster());
         engine().setCeremonyShown(true);
         QVERIFY(loadContent());
+        QTRY_VERIFY(m_harness->root()->findChild<QObject *>(QStringLiteral("ceremonyPopup")));
         auto *popup = m_harness->root()->findChild<QObject *>(QStringLiteral("ceremonyPopup"));
         QTRY_VERIFY(popup->property("opened").toBool());
     }

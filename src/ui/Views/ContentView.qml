@@ -50,31 +50,37 @@ Item {
     }
 
     // The ceremony as a modal sheet, bound both ways to the engine's ceremonyShown. Each presentation
-    // builds a fresh sheet, so its typed words start empty; the sheet handles Escape itself.
-    Popup {
-        id: ceremony
-        objectName: "ceremonyPopup"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        dim: true
-        focus: true
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        implicitWidth: sheet.item ? Math.max(sheet.item.width, sheet.item.implicitWidth) : 560
-        implicitHeight: sheet.item ? Math.max(sheet.item.height, sheet.item.implicitHeight) : 0
-        background: Rectangle { color: Theme.ink }
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    // builds a fresh sheet, so its typed words start empty; the sheet handles Escape itself. The
+    // popup is made the first time it is asked for, so that it costs the opening screen nothing.
+    property Popup ceremony: null
 
-        contentItem: Loader {
-            id: sheet
-            objectName: "ceremonySheetLoader"
-            active: Engine.ceremonyShown
+    Component {
+        id: ceremonyComponent
+        Popup {
+            id: popup
+            objectName: "ceremonyPopup"
+            parent: T.Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            dim: true
             focus: true
-            source: Qt.resolvedUrl("../CeremonySheet.qml")
-        }
+            closePolicy: Popup.NoAutoClose
+            padding: 0
+            implicitWidth: sheet.item ? Math.max(sheet.item.width, sheet.item.implicitWidth) : 560
+            implicitHeight: sheet.item ? Math.max(sheet.item.height, sheet.item.implicitHeight) : 0
+            background: Rectangle { color: Theme.ink }
+            T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
 
-        onClosed: Engine.ceremonyShown = false
+            contentItem: Loader {
+                id: sheet
+                objectName: "ceremonySheetLoader"
+                active: Engine.ceremonyShown
+                focus: true
+                source: Qt.resolvedUrl("../CeremonySheet.qml")
+            }
+
+            onClosed: Engine.ceremonyShown = false
+        }
     }
 
     // A sheet asked for before the view is in its window opens as soon as it is.
@@ -84,10 +90,13 @@ Item {
     function presentCeremony() {
         if (!hostWindow)
             return
-        if (Engine.ceremonyShown)
+        if (Engine.ceremonyShown) {
+            if (!ceremony)
+                ceremony = ceremonyComponent.createObject(content)
             ceremony.open()
-        else
+        } else if (ceremony) {
             ceremony.close()
+        }
     }
 
     Connections {

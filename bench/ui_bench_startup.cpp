@@ -1,0 +1,141 @@
+// Start-up of the office to the first drawn frame of its opening screen, beside a minimal Qt Quick
+// window built the same way, timed as whole processes, alternately, in the same run.
+//
+//   ui_bench_startup                 times both (benchmark flags apply; --runs=N child runs of each)
+//   ui_bench_startup --child office  opens the office and exits at its first frame
+//   ui_bench_startup --child minimal opens a bare window and exits at its first frame
+
+#include "AppShell.h"
+#include "CoreTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstring>
+#include <numeric>
+
+Q_IMPORT_QML_PLUGIN(AxwrightPlugin)
+
+namespace {
+
+int g_runs = 20;
+const char *g_self = nullptr;
+
+// Built as main() builds the office, so that only what is loaded differs.
+int child(int argc, char *argv[], bool office)
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Axwright"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication::setPalette(AppShell::darkPalette());
+    if (office) {
+        AppShell::shared().installDesktop();
+        CoreTypes::useShared();
+    }
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject *object, const QUrl &) {
+        auto *window = qobject_cast<QQuickWindow *>(object);
+        if (!window) {
+            QCoreApplication::exit(2);
+            return;
+        }
+        QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [] { QCoreApplication::exit(0); },
+                         Qt::QueuedConnection);
+    });
+    if (office)
+        engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
+    else
+        engine.loadData("import QtQuick\nWindow { visible: true; width: 1000; height: 760; color: \"#0a0a0a\"\n"
+                        "    Text { anchors.centerIn: parent; text: \"THE AXWRIGHT\"; color: \"#ede6d6\" } }\n");
+    if (engine.rootObjects().isEmpty())
+        return 3;
+    return app.exec();
+}
+
+// One child process, from launch to exit, in milliseconds; negative when it failed.
+double timeChild(const QString &which, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QString::fromLocal8Bit(g_self), {QStringLiteral("--child"), which});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+void BM_StartUpToFirstFrame(benchmark::State &state)
+{
+    // The office starts on a home of its own, never the user's, and reaches no court.
+    QTemporaryDir home;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
+    environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    // A first run of each warms the disk cache for both alike.
+    timeChild(QStringLiteral("office"), environment);
+    timeChild(QStringLiteral("minimal"), environment);
+
+    std::vector<double> office, minimal;
+    for (auto _ : state) {
+        for (int i = 0; i < g_runs; ++i) {
+            const double a = timeChild(QStringLiteral("office"), environment);
+            const double b = timeChild(QStringLiteral("minimal"), environment);
+            if (a < 0 || b < 0) {
+                state.SkipWithError("a child run failed");
+                return;
+            }
+            office.push_back(a);
+            minimal.push_back(b);
+        }
+        state.SetIterationTime(median(office) / 1000.0);
+    }
+    const double officeMedian = median(office), minimalMedian = median(minimal);
+    state.counters["office_ms"] = officeMedian;
+    state.counters["minimal_ms"] = minimalMedian;
+    state.counters["ratio"] = minimalMedian > 0 ? officeMedian / minimalMedian : 0;
+    state.counters["runs"] = double(office.size());
+}
+BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
+        return child(argc, argv, std::strcmp(argv[2], "office") == 0);
+    g_self = argv[0];
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--runs=", 7) == 0)
+            g_runs = std::max(1, std::atoi(argv[i] + 7));
+        else
+            rest.push_back(argv[i]);
+    }
+    int count = int(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
