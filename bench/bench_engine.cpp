@@ -16,8 +16,8 @@ struct EngineBench
 
 namespace {
 
-// A Block of `rows` tracks with one duplicate in fifty, under a warrant of rows / 10 subjects:
-// nine in ten of them on the Block, the rest absent.
+// A Block of `rows` tracks with one duplicate in fifty, under a warrant of rows / 10 subjects
+// (10,000 for the 100,000 rows): nine in ten of them on the Block, the rest absent.
 struct Fixture
 {
     QList<CondemnedTrack> block;

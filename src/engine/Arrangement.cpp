@@ -29,9 +29,15 @@ QList<CondemnedTrack> Arrangement::withoutDuplicates(QList<CondemnedTrack> track
     return tracks;
 }
 
-Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &under)
+namespace {
+
+// The arrangement proper. Rows flagged in `duplicate` (when given) are left out; placed[i] is
+// set to the position row i takes in the result.
+Arrangement arrangeRows(QList<CondemnedTrack> &block, const std::vector<char> *duplicate, const Warrant &under,
+                        std::vector<int> &placed)
 {
     const auto count = block.size();
+    const auto skipped = [&](qsizetype i) { return duplicate && (*duplicate)[size_t(i)]; };
     // Groups by matching key: the first row of each is its head, the rest chained through next.
     std::vector<QString> keys(static_cast<size_t>(count));
     std::vector<int> next(size_t(count), -1);
@@ -39,6 +45,8 @@ Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &und
     FlatIndex heads;
     heads.reset(count);
     for (qsizetype i = 0; i < count; ++i) {
+        if (skipped(i))
+            continue;
         auto &key = keys[size_t(i)];
         key = Warrant::key(block.at(i).name, block.at(i).artist);
         const int head = heads.insert(FlatIndex::hashOf(key), int(i), [&](int row) { return keys[size_t(row)] == key; });
@@ -49,20 +57,22 @@ Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &und
 
     Arrangement result;
     result.rows.reserve(count + under.subjects.size());
-    result.named.reserve(std::min<qsizetype>(count, under.subjects.size() * 2));
-    std::vector<bool> taken(size_t(count), false);
+    placed.assign(size_t(count), FlatIndex::none);
+    const auto place = [&](qsizetype row) {
+        placed[size_t(row)] = int(result.rows.size());
+        result.rows.append(std::move(block[row]));
+    };
     QSet<QString> absentKeys;
     int absent = 0;
     for (const auto &subject : under.subjects) {
         const auto key = Warrant::key(subject.name, subject.artist);
         const int head = heads.find(FlatIndex::hashOf(key), [&](int row) { return keys[size_t(row)] == key; });
         if (head != FlatIndex::none) {
-            if (taken[size_t(head)])
+            if (placed[size_t(head)] != FlatIndex::none)
                 continue; // named twice: listed once
             for (int row = head; row >= 0; row = next[size_t(row)]) {
                 result.named.insert(block.at(row).persistentID);
-                result.rows.append(std::move(block[row]));
-                taken[size_t(row)] = true;
+                place(row);
             }
             continue;
         }
@@ -79,17 +89,37 @@ Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &und
     }
     result.namedRows = int(result.rows.size());
     for (qsizetype i = 0; i < count; ++i) {
-        if (!taken[size_t(i)])
-            result.rows.append(std::move(block[i]));
+        if (placed[size_t(i)] == FlatIndex::none && !skipped(i))
+            place(i);
     }
     return result;
+}
+
+} // namespace
+
+Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &under)
+{
+    std::vector<int> placed;
+    return arrangeRows(block, nullptr, under, placed);
 }
 
 ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant> &standing, const EarlierChoices &earlier)
 {
     ReadOutcome outcome;
-    FlatIndex rowIDs;
-    auto rows = Arrangement::withoutDuplicates(std::move(tracks), rowIDs);
+    const auto count = tracks.size();
+
+    // Duplicates are flagged, not moved out: the first of every persistent ID is the row.
+    auto &rowIDs = outcome.rowIndex;
+    rowIDs.reset(count);
+    std::vector<char> duplicate(size_t(count), 0);
+    bool duplicates = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto &id = tracks.at(i).persistentID;
+        if (rowIDs.insert(FlatIndex::hashOf(id), int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i)) {
+            duplicate[size_t(i)] = 1;
+            duplicates = true;
+        }
+    }
     const bool keepMarks = standing ? earlier.rosterWarrant && earlier.rosterWarrant->issuedAt == standing->issuedAt
                                     : !earlier.rosterWarrant;
 
@@ -97,24 +127,40 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
     QSet<QString> kept;
     if (keepMarks) {
         for (const auto &id : earlier.marks) {
-            if (rowIDs.find(FlatIndex::hashOf(id), [&](int row) { return rows.at(row).persistentID == id; })
+            if (rowIDs.find(FlatIndex::hashOf(id), [&](int row) { return tracks.at(row).persistentID == id; })
                 != FlatIndex::none)
                 kept.insert(id);
         }
     }
 
     auto &marked = outcome.marked;
+    std::vector<int> placed;
     if (standing) {
-        auto arranged = Arrangement::arrange(std::move(rows), *standing);
+        auto arranged = arrangeRows(tracks, duplicates ? &duplicate : nullptr, *standing, placed);
         outcome.roster = std::move(arranged.rows);
         outcome.warrantNamedCount = arranged.namedRows;
         marked = std::move(arranged.named);
         outcome.rosterWarrant = standing;
+        rowIDs.remap(placed);
     } else {
-        marked.reserve(rows.size());
-        for (const auto &row : rows)
+        if (duplicates) {
+            placed.assign(size_t(count), FlatIndex::none);
+            int at = 0;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (duplicate[size_t(i)])
+                    continue;
+                placed[size_t(i)] = at;
+                if (at != i)
+                    tracks[at] = std::move(tracks[i]);
+                ++at;
+            }
+            tracks.resize(at);
+            rowIDs.remap(placed);
+        }
+        marked.reserve(tracks.size());
+        for (const auto &row : tracks)
             marked.insert(row.persistentID);
-        outcome.roster = std::move(rows);
+        outcome.roster = std::move(tracks);
     }
 
     // The defaults, joined with the earlier marks, less what the user had unmarked.

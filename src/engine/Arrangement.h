@@ -33,6 +33,7 @@ struct ReadOutcome
     QSet<QString> marked;
     std::optional<Warrant> rosterWarrant;
     int warrantNamedCount = 0;
+    FlatIndex rowIndex; // persistent ID → its row in roster
 };
 
 // What the user had chosen when the read was asked for.

@@ -77,7 +77,7 @@ void ExecutionEngine::setPhase(const Phase &phase)
 }
 
 void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                                  int warrantNamedCount, bool marksFromRoster)
+                                  int warrantNamedCount, bool marksFromRoster, FlatIndex *rowIndex)
 {
     const bool namedMoved = m_warrantNamedCount != warrantNamedCount;
     const bool marksMoved = m_marked != marked;
@@ -87,11 +87,15 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     m_rosterWarrant = std::move(warrant);
     if (marksMoved)
         m_marked = std::move(marked);
-    m_rowOf.reset(m_roster.size());
-    for (int row = 0; row < m_roster.size(); ++row) {
-        const auto &id = m_roster.at(row).persistentID;
-        if (!id.isEmpty()) // later duplicates never replace the first
-            m_rowOf.insert(FlatIndex::hashOf(id), row, [&](int at) { return m_roster.at(at).persistentID == id; });
+    if (rowIndex) {
+        m_rowOf = std::move(*rowIndex); // built by the read already
+    } else {
+        m_rowOf.reset(m_roster.size());
+        for (int row = 0; row < m_roster.size(); ++row) {
+            const auto &id = m_roster.at(row).persistentID;
+            if (!id.isEmpty()) // later duplicates never replace the first
+                m_rowOf.insert(FlatIndex::hashOf(id), row, [&](int at) { return m_roster.at(at).persistentID == id; });
+        }
     }
     m_rosterModel->resetRoster(m_roster, m_marked);
     recountTallies(marksFromRoster);
@@ -171,7 +175,7 @@ void ExecutionEngine::seedState(QList<CondemnedTrack> roster, QSet<QString> mark
                                 int warrantNamedCount)
 {
     // Marks seeded from outside may name tracks the roster lacks: they are counted, not trusted.
-    adoptRoster(std::move(roster), std::move(marked), std::move(warrant), warrantNamedCount, false);
+    adoptRoster(std::move(roster), std::move(marked), std::move(warrant), warrantNamedCount, false, nullptr);
 }
 
 void ExecutionEngine::resetRunState()
@@ -373,7 +377,7 @@ QCoro::Task<> ExecutionEngine::readTask(QSet<QString> reprieved, QSet<QString> p
 void ExecutionEngine::applyRead(ReadOutcome outcome)
 {
     adoptRoster(std::move(outcome.roster), std::move(outcome.marked), std::move(outcome.rosterWarrant),
-                outcome.warrantNamedCount, true);
+                outcome.warrantNamedCount, true, &outcome.rowIndex);
     setPhase(m_roster.isEmpty() ? Phase::emptyBlock() : Phase::roster());
 }
 
@@ -643,7 +647,7 @@ QCoro::Task<> ExecutionEngine::pantomimeTask(QList<CondemnedTrack> list, std::sh
 void ExecutionEngine::adjournDemonstration()
 {
     cancelPantomime();
-    adoptRoster({}, {}, std::nullopt, 0, true);
+    adoptRoster({}, {}, std::nullopt, 0, true, nullptr);
     setCeremonyShown(false);
     setCurrentSentence(0);
     setHaltRequested(false);

@@ -143,9 +143,9 @@ private:
 
     [[nodiscard]] WarrantOffice &office() const;
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
-    // to name a track of the roster (as after a read).
+    // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
     void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                     int warrantNamedCount, bool marksFromRoster);
+                     int warrantNamedCount, bool marksFromRoster, FlatIndex *rowIndex);
     void setMarked(QSet<QString> marked);
     void setRollError(std::optional<QString> error);
     void setHaltRequested(bool requested);

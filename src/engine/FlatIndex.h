@@ -63,6 +63,16 @@ public:
         }
     }
 
+    // Every row number r becomes moved[r], after the rows were rearranged.
+    void remap(const std::vector<int> &moved)
+    {
+        for (auto &slot : m_slots) {
+            if (slot.hash == 0)
+                continue;
+            slot.row = moved[std::size_t(slot.row)];
+        }
+    }
+
 private:
     struct Slot
     {
