@@ -179,6 +179,9 @@ Item {
                 objectName: "releaseWarning"
                 visible: section.releasing
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, section.width - 64)
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
                 text: "RELEASE THE OATH? NO WARRANT OF THE COURT WILL REACH THIS OFFICE AGAIN UNTIL IT IS SWORN ANEW."
                 color: Theme.blood
             }
