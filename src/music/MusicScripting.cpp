@@ -128,7 +128,8 @@ Expected<QList<CondemnedTrack>, ScriptError> MusicScripting::readBlock()
         auto persistentID = idItem ? idItem->takeTextValue() : std::nullopt;
         if (!persistentID || persistentID->isEmpty())
             continue;
-        CondemnedTrack track;
+        // Filled where it stands in the list: a roster of 100,000 is not moved twice.
+        CondemnedTrack &track = tracks.emplaceBack();
         track.persistentID = std::move(*persistentID);
         track.name = takeTextOr(columns[1]->item(i), untitledName);
         track.artist = takeTextOr(columns[2]->item(i), QString());
@@ -137,7 +138,6 @@ Expected<QList<CondemnedTrack>, ScriptError> MusicScripting::readBlock()
         track.year = yearItem ? yearItem->int32Value().value_or(0) : 0;
         track.time = takeTextOr(columns[5]->item(i), QString());
         track.strikeState = CondemnedTrack::StrikeState::pending();
-        tracks.append(std::move(track));
     }
     return tracks;
 }

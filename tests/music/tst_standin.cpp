@@ -123,7 +123,7 @@ private Q_SLOTS:
         const auto ids = library->addTracks({
             track(QStringLiteral("Lanterns"), QStringLiteral("Ferrymen"), QStringLiteral("Harbour"), 2014, 221.0),
             track(std::nullopt, std::nullopt),
-            track(QStringLiteral(""), QStringLiteral("X"), QStringLiteral("Y"), -5, 3725.0),
+            track(QStringLiteral(""), QStringLiteral("X"), QStringLiteral(""), -5, 3725.0),
             track(QStringLiteral("Short"), QStringLiteral("S"), QStringLiteral("A"), 1, 9.0),
             track(QStringLiteral("Hour"), QStringLiteral("H"), QStringLiteral("A"), 2000, 3600.0),
             track(QStringLiteral("Elsewhere"), QStringLiteral("E")),
@@ -144,9 +144,9 @@ private Q_SLOTS:
         QVERIFY(read);
         const QStringList expected = {
             id[0] + "|Lanterns|Ferrymen|Harbour|2014|3:41",
-            id[2] + "||X|Y|-5|1:02:05",
+            id[2] + "||X||-5|1:02:05",
             id[1] + "|Untitled subject|||0|",
-            id[2] + "||X|Y|-5|1:02:05",
+            id[2] + "||X||-5|1:02:05",
             id[3] + "|Short|S|A|1|0:09",
             id[4] + "|Hour|H|A|2000|1:00:00",
         };
@@ -164,6 +164,9 @@ private Q_SLOTS:
         for (int list = 2; list <= 4; ++list)
             QVERIFY(answer.value().item(list)->item(3)->isMissingValue());
         QCOMPARE(*answer.value().item(5)->item(3), Descriptor::integer(0));
+        // An empty text is a text, not a missing value.
+        QCOMPARE(*answer.value().item(2)->item(2), Descriptor::text(QString()));
+        QCOMPARE(*answer.value().item(4)->item(2), Descriptor::text(QString()));
         QVERIFY(answer.value().item(6)->item(3)->isMissingValue());
     }
 

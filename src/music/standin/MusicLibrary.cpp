@@ -76,9 +76,10 @@ std::optional<QString> pooledText(const SqliteStatement &row, int column, TextPo
 {
     if (!pool)
         return row.optionalText(column);
-    if (row.isNull(column))
+    const auto bytes = row.utf8(column);
+    if (!bytes)
         return std::nullopt;
-    return pool->text(row.utf8(column));
+    return pool->text(*bytes);
 }
 
 // A row of trackColumns; artists and albums shared through the pool when one is given.

@@ -81,16 +81,19 @@ QString SqliteStatement::text(int column) const
 
 std::optional<QString> SqliteStatement::optionalText(int column) const
 {
-    if (isNull(column))
+    // SQLite gives no pointer for NULL, which spares asking for the type first.
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    if (!bytes)
         return std::nullopt;
-    return text(column);
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
 }
 
-std::string_view SqliteStatement::utf8(int column) const
+std::optional<std::string_view> SqliteStatement::utf8(int column) const
 {
     const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    const int size = sqlite3_column_bytes(m_statement, column);
-    return bytes ? std::string_view(bytes, size_t(size)) : std::string_view();
+    if (!bytes)
+        return std::nullopt;
+    return std::string_view(bytes, size_t(sqlite3_column_bytes(m_statement, column)));
 }
 
 qint64 SqliteStatement::int64(int column) const

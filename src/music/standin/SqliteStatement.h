@@ -37,8 +37,8 @@ public:
     [[nodiscard]] bool isNull(int column) const;
     [[nodiscard]] QString text(int column) const;
     [[nodiscard]] std::optional<QString> optionalText(int column) const;
-    // The column's UTF-8 bytes, valid until the next step; empty for NULL.
-    [[nodiscard]] std::string_view utf8(int column) const;
+    // The column's UTF-8 bytes, valid until the next step; none for NULL.
+    [[nodiscard]] std::optional<std::string_view> utf8(int column) const;
     [[nodiscard]] qint64 int64(int column) const;
     [[nodiscard]] std::optional<double> optionalReal(int column) const;
 
