@@ -62,7 +62,8 @@ public:
         m_root->setParent(m_window.get());
         m_root->setSize(size);
         m_window->show();
-        QTest::qWaitForWindowExposed(m_window.get());
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            qWarning("The test window was never exposed.");
         return m_root;
     }
 
