@@ -2,6 +2,7 @@
 
 #include "music/standin/SampleLibrary.h"
 #include "music/standin/SqliteStatement.h"
+#include "music/standin/SqliteTransaction.h"
 #include "music/standin/TextPool.h"
 
 #include <QDir>
@@ -98,39 +99,6 @@ LibraryTrack readTrack(const SqliteStatement &row, TextPool *pool = nullptr)
     track.duration = row.optionalReal(5);
     return track;
 }
-
-// A transaction that rolls back unless committed.
-class Transaction
-{
-public:
-    enum class Mode { Read, Write };
-    Transaction(sqlite3 *db, Mode mode)
-        : m_db(db), m_code(sqlite3_exec(db, mode == Mode::Write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr))
-    {
-        m_open = m_code == SQLITE_OK;
-    }
-    ~Transaction()
-    {
-        if (m_open)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-
-    [[nodiscard]] int beginCode() const { return m_code; }
-    int commit()
-    {
-        const int code = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        if (code == SQLITE_OK)
-            m_open = false;
-        return code;
-    }
-
-private:
-    sqlite3 *m_db;
-    int m_code;
-    bool m_open = false;
-};
 
 void removeDatabaseFiles(const QString &path)
 {
@@ -358,7 +326,7 @@ MusicLibrary::Result<QString> MusicLibrary::addTrack(const LibraryTrack &track)
 
 MusicLibrary::Result<QStringList> MusicLibrary::addTracks(const QList<LibraryTrack> &tracks)
 {
-    Transaction transaction(m_db, Transaction::Mode::Write);
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("add tracks"));
     auto added = insertTracks(tracks);
@@ -441,7 +409,7 @@ MusicLibrary::Result<qint64> MusicLibrary::createPlaylist(const QString &name)
 
 MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::deletePlaylist(qint64 playlist)
 {
-    Transaction transaction(m_db, Transaction::Mode::Write);
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("delete the playlist"));
     SqliteStatement items(m_db, "DELETE FROM playlist_items WHERE playlist_id = ?");
@@ -464,7 +432,7 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::deletePlaylist(qint64 pla
 
 MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::addToPlaylist(qint64 playlist, const QStringList &persistentIDs)
 {
-    Transaction transaction(m_db, Transaction::Mode::Write);
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("add to the playlist"));
     auto added = appendItems(playlist, persistentIDs);
@@ -569,7 +537,7 @@ MusicLibrary::Result<qint64> MusicLibrary::findBlock()
 
 MusicLibrary::Result<qint64> MusicLibrary::createBlock()
 {
-    Transaction transaction(m_db, Transaction::Mode::Write);
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("create The Block"));
     auto existing = findBlock();
@@ -596,7 +564,7 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::deleteBlock()
 
 MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::addToBlock(const QString &persistentID)
 {
-    Transaction transaction(m_db, Transaction::Mode::Write);
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("add to The Block"));
     auto block = findBlock();
@@ -613,7 +581,7 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::addToBlock(const QString 
 
 MusicLibrary::Result<int> MusicLibrary::removeFromBlock(const QString &persistentID)
 {
-    Transaction transaction(m_db, Transaction::Mode::Write);
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("remove from The Block"));
     auto block = findBlock();
@@ -633,7 +601,7 @@ MusicLibrary::Result<int> MusicLibrary::removeFromBlock(const QString &persisten
 MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::visitBlock(const Visitor &visitor,
                                                                   const std::function<void(qint64)> &count)
 {
-    Transaction snapshot(m_db, Transaction::Mode::Read);
+    SqliteTransaction snapshot(m_db, SqliteTransaction::Mode::Read);
     if (snapshot.beginCode() != SQLITE_OK)
         return failure(snapshot.beginCode(), QStringLiteral("read The Block"));
     auto block = findBlock();
@@ -649,7 +617,7 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::visitBlock(const Visitor 
 MusicLibrary::Result<MusicLibrary::Verdict> MusicLibrary::strike(const QString &persistentID, const QString &expectedName,
                                                                  const QString &expectedArtist)
 {
-    Transaction transaction(m_db, Transaction::Mode::Write);
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("delete the track"));
     SqliteStatement query(m_db, "SELECT id, name, artist FROM tracks WHERE persistent_id = ?");
