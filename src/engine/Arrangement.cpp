@@ -31,6 +31,9 @@ QList<CondemnedTrack> Arrangement::withoutDuplicates(QList<CondemnedTrack> track
 
 namespace {
 
+// How far ahead the table's slots are fetched while rows are indexed.
+constexpr qsizetype lookAhead = 16;
+
 // The arrangement proper. Rows flagged in `duplicate` (when given) are left out; placed[i] is
 // set to the position row i takes in the result.
 Arrangement arrangeRows(QList<CondemnedTrack> &block, const std::vector<char> *duplicate, const Warrant &under,
@@ -40,16 +43,24 @@ Arrangement arrangeRows(QList<CondemnedTrack> &block, const std::vector<char> *d
     const auto skipped = [&](qsizetype i) { return duplicate && (*duplicate)[size_t(i)]; };
     // Groups by matching key: the first row of each is its head, the rest chained through next.
     std::vector<QString> keys(static_cast<size_t>(count));
+    std::vector<std::uint64_t> hashes(size_t(count), 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (skipped(i))
+            continue;
+        keys[size_t(i)] = Warrant::key(block.at(i).name, block.at(i).artist);
+        hashes[size_t(i)] = FlatIndex::hashOf(keys[size_t(i)]);
+    }
     std::vector<int> next(size_t(count), -1);
     std::vector<int> tail(size_t(count), -1);
     FlatIndex heads;
     heads.reset(count);
     for (qsizetype i = 0; i < count; ++i) {
+        if (i + lookAhead < count)
+            heads.prefetch(hashes[size_t(i + lookAhead)]);
         if (skipped(i))
             continue;
-        auto &key = keys[size_t(i)];
-        key = Warrant::key(block.at(i).name, block.at(i).artist);
-        const int head = heads.insert(FlatIndex::hashOf(key), int(i), [&](int row) { return keys[size_t(row)] == key; });
+        const auto &key = keys[size_t(i)];
+        const int head = heads.insert(hashes[size_t(i)], int(i), [&](int row) { return keys[size_t(row)] == key; });
         if (head != int(i))
             next[size_t(tail[size_t(head)])] = int(i);
         tail[size_t(head)] = int(i);
@@ -111,11 +122,16 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
     // Duplicates are flagged, not moved out: the first of every persistent ID is the row.
     auto &rowIDs = outcome.rowIndex;
     rowIDs.reset(count);
+    std::vector<std::uint64_t> hashes(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i)
+        hashes[size_t(i)] = FlatIndex::hashOf(tracks.at(i).persistentID);
     std::vector<char> duplicate(size_t(count), 0);
     bool duplicates = false;
     for (qsizetype i = 0; i < count; ++i) {
+        if (i + lookAhead < count)
+            rowIDs.prefetch(hashes[size_t(i + lookAhead)]);
         const auto &id = tracks.at(i).persistentID;
-        if (rowIDs.insert(FlatIndex::hashOf(id), int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i)) {
+        if (rowIDs.insert(hashes[size_t(i)], int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i)) {
             duplicate[size_t(i)] = 1;
             duplicates = true;
         }
