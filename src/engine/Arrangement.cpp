@@ -33,6 +33,8 @@ namespace {
 
 // How far ahead the table's slots are fetched while rows are indexed.
 constexpr qsizetype lookAhead = 16;
+// How far ahead the rows' texts are fetched while they are read.
+constexpr qsizetype textAhead = 8;
 
 // The arrangement proper. Rows flagged in `duplicate` (when given) are left out; placed[i] is
 // set to the position row i takes in the result.
@@ -45,6 +47,10 @@ Arrangement arrangeRows(QList<CondemnedTrack> &block, const std::vector<char> *d
     std::vector<QString> keys(static_cast<size_t>(count));
     std::vector<std::uint64_t> hashes(size_t(count), 0);
     for (qsizetype i = 0; i < count; ++i) {
+        if (i + textAhead < count) {
+            __builtin_prefetch(block.at(i + textAhead).name.constData());
+            __builtin_prefetch(block.at(i + textAhead).artist.constData());
+        }
         if (skipped(i))
             continue;
         keys[size_t(i)] = Warrant::key(block.at(i).name, block.at(i).artist);
@@ -123,8 +129,11 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
     auto &rowIDs = outcome.rowIndex;
     rowIDs.reset(count);
     std::vector<std::uint64_t> hashes(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + textAhead < count)
+            __builtin_prefetch(tracks.at(i + textAhead).persistentID.constData());
         hashes[size_t(i)] = FlatIndex::hashOf(tracks.at(i).persistentID);
+    }
     std::vector<char> duplicate(size_t(count), 0);
     bool duplicates = false;
     for (qsizetype i = 0; i < count; ++i) {

@@ -98,7 +98,7 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
         }
     }
     m_rosterModel->resetRoster(m_roster, m_marked);
-    recountTallies(marksFromRoster);
+    recountTallies(marksFromRoster, rowIndex != nullptr);
 
     if (namedMoved)
         Q_EMIT warrantNamedCountChanged();
@@ -115,7 +115,7 @@ void ExecutionEngine::setMarked(QSet<QString> marked)
         return;
     m_marked = std::move(marked);
     m_rosterModel->updateMarks(m_marked);
-    recountTallies(false);
+    recountTallies(false, false);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -220,13 +220,21 @@ void ExecutionEngine::recountReprieved()
     m_reprievedTally = reprieved;
 }
 
-void ExecutionEngine::recountTallies(bool marksFromRoster)
+void ExecutionEngine::recountTallies(bool marksFromRoster, bool freshRead)
 {
     m_struckTally = 0;
     m_absentTally = 0;
     m_stayedRows.clear();
     m_stayedLines.clear();
-    for (int row = 0; row < m_roster.size(); ++row) {
+    if (freshRead) {
+        // A read's rows are all pending, and its index holds every row with a persistent ID
+        // (and the one nameless row, if the Block had any).
+        const bool nameless = m_rowOf.find(FlatIndex::hashOf(QString()), [&](int row) {
+            return m_roster.at(row).persistentID.isEmpty();
+        }) != FlatIndex::none;
+        m_absentTally = int(m_roster.size() - (m_rowOf.size() - (nameless ? 1 : 0)));
+    }
+    for (int row = 0; !freshRead && row < m_roster.size(); ++row) {
         const auto &track = m_roster.at(row);
         if (track.isAbsent())
             ++m_absentTally;

@@ -163,7 +163,7 @@ private:
     void answerWaitingQuit();
 
     // The tallies are kept up to date as the roster changes, so reading them costs nothing.
-    void recountTallies(bool marksFromRoster);
+    void recountTallies(bool marksFromRoster, bool freshRead);
     void recountReprieved();
     void noteStateChange(int row, const CondemnedTrack::StrikeState &from, const CondemnedTrack::StrikeState &to);
     [[nodiscard]] bool inReprieveRange(int row) const;
