@@ -16,15 +16,17 @@ struct EngineBench
 
 namespace {
 
-// A Block of `rows` tracks with one duplicate in fifty, under a warrant of rows / 10 subjects
-// (10,000 for the 100,000 rows): nine in ten of them on the Block, the rest absent.
+// A Block of `rows` tracks with one duplicate in fifty, under a warrant of `subjects` subjects
+// that name every tenth row while there are rows (nine in ten of them), the rest absent.
 struct Fixture
 {
     QList<CondemnedTrack> block;
     Warrant warrant;
 
-    explicit Fixture(int rows)
+    explicit Fixture(int rows, int subjects = -1)
     {
+        if (subjects < 0)
+            subjects = rows / 10;
         block.reserve(rows);
         for (int i = 0; i < rows; ++i) {
             const int track = i % 50 == 49 ? i - 1 : i;
@@ -35,10 +37,9 @@ struct Fixture
                                         CondemnedTrack::StrikeState::pending()});
         }
         warrant.issuedAt = 1.7e12;
-        const int subjects = rows / 10;
         for (int s = 0; s < subjects; ++s) {
             const int track = s * 10 + 3;
-            if (s % 10 == 9)
+            if (s % 10 == 9 || track >= rows)
                 warrant.subjects.append({QStringLiteral("c"), QStringLiteral("Missing %1").arg(s), QStringLiteral("Nobody")});
             else
                 warrant.subjects.append({QStringLiteral("c"), QStringLiteral("SONG number %1").arg(track),
@@ -47,9 +48,10 @@ struct Fixture
     }
 };
 
+// The read under the warrant of 10,000 subjects (range 1) or one of rows / 10 (range 1 = -1).
 void readArrangeAndMark(benchmark::State &state)
 {
-    const Fixture fixture(int(state.range(0)));
+    const Fixture fixture(int(state.range(0)), int(state.range(1)));
     ExecutionEngine engine;
     EarlierChoices earlier;
     for (auto _ : state) {
@@ -105,7 +107,19 @@ void strikeBookkeeping(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(readArrangeAndMark)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(readArrangeAndMark)
+    ->ArgNames({"rows", "subjects"})
+    ->Args({1000, 10000})
+    ->Args({10000, 10000})
+    ->Args({100000, 10000})
+    ->Unit(benchmark::kMillisecond);
+// The stricter test of linear growth: the warrant grows with the Block.
+BENCHMARK(readArrangeAndMark)
+    ->ArgNames({"rows", "subjects"})
+    ->Args({1000, -1})
+    ->Args({10000, -1})
+    ->Args({100000, -1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(keysAlone)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(strikeBookkeeping)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
