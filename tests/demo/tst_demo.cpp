@@ -374,6 +374,16 @@ private Q_SLOTS:
         QCOMPARE(engine().currentSentence(), 8);
     }
 
+    void aPantomimeOutlivesItsEngine()
+    {
+        enter();
+        atSentence(2, [&] { QTimer::singleShot(0, this, [&] { m_engine.reset(); }); });
+        seal();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine, 5000);
+        QTest::qWait(800);
+        m_engine = std::make_unique<ExecutionEngine>(); // for cleanup()
+    }
+
     // A whole demonstration, from the seed to a fresh one after "ADJOURN", touches nothing real.
     void touchesNothing()
     {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -386,6 +387,18 @@ private Q_SLOTS:
         QCOMPARE(engine().phase(), Phase::aftermath(true));
         QCOMPARE(engine().unheardCount(), 1);
         QVERIFY(onlyRoll().contains(QStringLiteral("0 STRUCK \u00B7 0 STAYED \u00B7 1 UNHEARD")));
+    }
+
+    // A destroyed engine is left alone by the run it started; what was struck is in the roll.
+    void aRunOutlivesItsEngine()
+    {
+        const auto ids = prepare({"A|1", "B|2", "C|3"});
+        atSentence(2, [&] { QTimer::singleShot(0, this, [&] { m_engine.reset(); }); });
+        seal();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine, 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_music->ids(), ids.mid(1));
+        QCOMPARE(harness::rollFiles().size(), 1);
     }
 
     void viewingRolls()
