@@ -276,10 +276,12 @@ private Q_SLOTS:
         office->setStanding(earlierWarrant());
 
         bool refreshed = false;
-        auto refresh = [&]() -> QCoro::Task<> {
+        // The coroutine reads its captures through the closure, so the closure must outlive it.
+        auto refreshing = [&]() -> QCoro::Task<> {
             co_await office->refresh();
             refreshed = true;
-        }();
+        };
+        auto refresh = refreshing();
         QTRY_VERIFY_WITH_TIMEOUT(refreshed, 15000);
         QCOMPARE(office->token(), QStringLiteral("tok"));
         QCOMPARE(office->standingSubjectCount(), 1);
@@ -502,10 +504,11 @@ private Q_SLOTS:
         m_court->setDefault(fetchPath, Answer::never());
         auto office = this->office(QStringLiteral("tok"));
         bool ended = false;
-        auto claim = [&]() -> QCoro::Task<> {
+        auto claiming = [&]() -> QCoro::Task<> {
             co_await office->swear(QStringLiteral("abc12"));
             ended = true;
-        }();
+        };
+        auto claim = claiming();
         auto fetch = office->refresh();
         QVERIFY(m_court->waitForRequests(2));
         office.reset();
