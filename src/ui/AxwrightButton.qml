@@ -1,10 +1,10 @@
 import QtQuick
 import Axwright
-import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
 
 // The office's button: heavy 13-point label on a plain square fill; primary is bone on blood,
 // secondary ash on iron. There is no third look.
-Basic.Button {
+T.Button {
     id: button
     enum ButtonKind { Primary, Secondary }
 
@@ -15,6 +15,9 @@ Basic.Button {
     readonly property color textColor: kind === AxwrightButton.Primary ? Theme.bone : Theme.ash
 
     text: title
+    // A template control has no size of its own: it is its label and padding.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 18
     rightPadding: 18
     topPadding: 10
@@ -41,9 +44,9 @@ Basic.Button {
         border.color: Theme.bone
     }
 
-    Basic.ToolTip.visible: hovered && help.length > 0
-    Basic.ToolTip.text: help
-    Basic.ToolTip.delay: 500
+    T.ToolTip.visible: hovered && help.length > 0
+    T.ToolTip.text: help
+    T.ToolTip.delay: 500
 
     Accessible.role: Accessible.Button
     Accessible.name: title

@@ -1,15 +1,18 @@
 import QtQuick
 import Axwright
-import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
 
 // A borderless text button: 10-point semibold bone, no padding, fill or border.
-Basic.Button {
+T.Button {
     id: button
     property string title
     property string help
     property color textColor: Theme.bone
 
     text: title
+    // A template control has no size of its own: it is its label and padding.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     padding: 0
     leftInset: 0; rightInset: 0; topInset: 0; bottomInset: 0
     hoverEnabled: true
@@ -29,9 +32,9 @@ Basic.Button {
     }
     background: Item {}
 
-    Basic.ToolTip.visible: hovered && help.length > 0
-    Basic.ToolTip.text: help
-    Basic.ToolTip.delay: 500
+    T.ToolTip.visible: hovered && help.length > 0
+    T.ToolTip.text: help
+    T.ToolTip.delay: 500
 
     Accessible.role: Accessible.Button
     Accessible.name: title

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import Axwright
 import Axwright.Core
 
@@ -51,37 +49,9 @@ Item {
 
     // The ceremony as a modal sheet, bound both ways to the engine's ceremonyShown. Each presentation
     // builds a fresh sheet, so its typed words start empty; the sheet handles Escape itself. The
-    // popup is made the first time it is asked for, so that it costs the opening screen nothing.
-    property Popup ceremony: null
-
-    Component {
-        id: ceremonyComponent
-        Popup {
-            id: popup
-            objectName: "ceremonyPopup"
-            parent: T.Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
-            dim: true
-            focus: true
-            closePolicy: Popup.NoAutoClose
-            padding: 0
-            implicitWidth: sheet.item ? Math.max(sheet.item.width, sheet.item.implicitWidth) : 560
-            implicitHeight: sheet.item ? Math.max(sheet.item.height, sheet.item.implicitHeight) : 0
-            background: Rectangle { color: Theme.ink }
-            T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
-
-            contentItem: Loader {
-                id: sheet
-                objectName: "ceremonySheetLoader"
-                active: Engine.ceremonyShown
-                focus: true
-                source: Qt.resolvedUrl("../CeremonySheet.qml")
-            }
-
-            onClosed: Engine.ceremonyShown = false
-        }
-    }
+    // popup is made the first time it is asked for, from a file of its own, so that neither it nor
+    // the controls it is built from cost the opening screen anything.
+    property QtObject ceremony: null
 
     // A sheet asked for before the view is in its window opens as soon as it is.
     readonly property var hostWindow: Window.window
@@ -91,8 +61,14 @@ Item {
         if (!hostWindow)
             return
         if (Engine.ceremonyShown) {
-            if (!ceremony)
-                ceremony = ceremonyComponent.createObject(content)
+            if (!ceremony) {
+                const component = Qt.createComponent(Qt.resolvedUrl("CeremonyPopup.qml"))
+                if (component.status !== Component.Ready) {
+                    console.warn(component.errorString())
+                    return
+                }
+                ceremony = component.createObject(content)
+            }
             ceremony.open()
         } else if (ceremony) {
             ceremony.close()

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Axwright
+import Axwright.Core
+
+// The question before quitting during a run. "HALT AND QUIT" is the default, answered by Return;
+// Escape, like "CONTINUE THE PROCEEDINGS", leaves the run untouched.
+Popup {
+    id: quitAlert
+    objectName: "quitAlert"
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    width: 440
+    padding: 28
+    background: Rectangle { color: Theme.iron; border.color: Theme.blood; border.width: 1 }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: quitAlert.opened
+        onActivated: quitAlert.close()
+        onActivatedAmbiguously: quitAlert.close()
+    }
+
+    function haltAndQuit() {
+        close()
+        AppShell.haltAndQuit(Engine)
+    }
+
+    contentItem: Column {
+        spacing: 14
+        Keys.onReturnPressed: quitAlert.haltAndQuit()
+        Keys.onEnterPressed: quitAlert.haltAndQuit()
+        focus: true
+
+        Caption {
+            objectName: "quitAlertTitle"
+            width: parent.width
+            text: "A WARRANT IS IN PROGRESS"
+            size: 15
+            weight: Font.ExtraBold
+            kerning: 1.3
+            color: Theme.bone
+            wrapMode: Text.WordWrap
+        }
+        Caption {
+            objectName: "quitAlertText"
+            width: parent.width
+            text: "The current strike will be completed, then the proceedings halt. The rest remain condemned."
+            size: 13
+            weight: Font.Normal
+            kerning: 0
+            color: Theme.bone
+            wrapMode: Text.WordWrap
+        }
+        Row {
+            spacing: 12
+            layoutDirection: Qt.RightToLeft
+            width: parent.width
+            AxwrightButton {
+                objectName: "haltAndQuitButton"
+                title: "HALT AND QUIT"
+                kind: AxwrightButton.Primary
+                focus: true
+                onClicked: quitAlert.haltAndQuit()
+            }
+            AxwrightButton {
+                objectName: "continueButton"
+                title: "CONTINUE THE PROCEEDINGS"
+                kind: AxwrightButton.Secondary
+                onClicked: quitAlert.close()
+            }
+        }
+    }
+}
