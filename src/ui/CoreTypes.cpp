@@ -6,6 +6,7 @@
 #include "engine/RosterModel.h"
 #include "update/UpdateCheck.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -58,7 +59,10 @@ DemoBridge *CoreTypes::setInstances(ExecutionEngine *engine, WarrantOffice *offi
     objects.engine = engine;
     objects.office = office;
     objects.updates = updates;
-    objects.demo = new DemoBridge(engine, office, engine);
+    // A QML engine may still hold the previous bridge, so it stays; the engine owns the new one,
+    // or the application when a screen is shown without an engine.
+    QObject *owner = engine ? static_cast<QObject *>(engine) : QCoreApplication::instance();
+    objects.demo = new DemoBridge(engine, office, owner);
     return objects.demo;
 }
 
