@@ -64,7 +64,8 @@ Item {
             objectName: "strikeLine"
             visible: row.struckThrough
             x: 0
-            y: nameCell.baselineOffset - metrics.strikeOutPosition - height / 2
+            // Whole points, so the line stays crisp rather than smeared over two rows of pixels.
+            y: Math.round(nameCell.baselineOffset - metrics.strikeOutPosition - height / 2)
             width: Math.min(nameCell.contentWidth, nameCell.width)
             height: Math.max(1, Math.round(metrics.lineWidth))
             color: Theme.blood
