@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,9 +61,12 @@ QCoro::Task<> pause(std::chrono::milliseconds delay)
 // release, even its destruction) reaches it. At most two attempts, the second after the delay.
 QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chrono::milliseconds retryDelay)
 {
-    QNetworkAccessManager network;
+    // The task may end inside the reply's own finished signal; the manager (and the reply with it)
+    // must not be destroyed under that signal, so it goes once the event loop is back.
+    auto *network = new QNetworkAccessManager;
+    const auto dispose = qScopeGuard([network] { network->deleteLater(); });
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        const auto answer = co_await CourtExchange::send(&network, request, "POST", body);
+        const auto answer = co_await CourtExchange::send(network, request, "POST", body);
         if (answer.kind == CourtAnswer::Kind::Http && answer.status >= 200 && answer.status <= 299)
             co_return;
         if (attempt == 1)
