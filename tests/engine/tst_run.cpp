@@ -337,9 +337,13 @@ private Q_SLOTS:
         QCOMPARE(m_music->ids(), ids);
         QCOMPARE(harness::integrityOf(harness::libraryPath()), QStringLiteral("ok"));
 
+        engine().sealCompleted(); // tried again while the obstacle stands
+        QVERIFY(engine().rollError());
+        QCOMPARE(engine().phase(), Phase::roster());
+
         QVERIFY(QFile::remove(documents()));
         engine().sealCompleted(); // the sheet's "try again"
-        QVERIFY(!engine().rollError());
+        QVERIFY2(!engine().rollError(), qPrintable(engine().rollErrorText()));
         waitForTheEnd();
         QCOMPARE(engine().phase(), Phase::aftermath(false));
         QVERIFY(m_music->ids().isEmpty());
