@@ -80,6 +80,7 @@ Arrangement arrangeRows(QList<CondemnedTrack> &block, const std::vector<char> *d
         result.rows.append(std::move(block[row]));
     };
     QSet<QString> absentKeys;
+    absentKeys.reserve(under.subjects.size());
     int absent = 0;
     for (const auto &subject : under.subjects) {
         const auto key = Warrant::key(subject.name, subject.artist);
