@@ -31,6 +31,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 
 using e2e::Song;
 
@@ -48,7 +49,7 @@ const QByteArray manifestPath = QByteArrayLiteral("/v1/axwright/latest");
 const QString prosePlain = QStringLiteral(
     "The library is lighter. Music will carry the decree to every device shortly. The names of the struck endure only in the Roll.");
 
-QByteArray warrantBody(double issuedAt, const QList<std::pair<QString, QString>> &subjects)
+QByteArray warrantBody(double issuedAt, const QList<std::pair<QString, QString>> &subjects, double servedAt = 0)
 {
     QJsonArray list;
     int catalog = 1000;
@@ -59,8 +60,14 @@ QByteArray warrantBody(double issuedAt, const QList<std::pair<QString, QString>>
     }
     const QJsonObject warrant{{QStringLiteral("issuedAt"), issuedAt},
                               {QStringLiteral("subjects"), list},
-                              {QStringLiteral("servedAt"), 0}};
+                              {QStringLiteral("servedAt"), servedAt}};
     return QJsonDocument(QJsonObject{{QStringLiteral("warrant"), warrant}}).toJson(QJsonDocument::Compact);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 QColor fillOf(QQuickItem *button)
@@ -146,8 +153,11 @@ class EndToEndTest : public QObject
         QCOMPARE(seal->opacity(), 1.0);
     }
 
-    // Holds the seal with the pointer until the engine leaves the roster, then lets go.
-    void holdTheSeal()
+    enum class Hold { Pointer, SpaceKey };
+
+    // Holds the seal, with the pointer or with Space on the focused seal, until the engine leaves
+    // the roster; then lets go.
+    void holdTheSeal(Hold hold = Hold::Pointer)
     {
         auto *seal = ui().named(QStringLiteral("seal"));
         QVERIFY(seal && seal->isEnabled());
@@ -156,13 +166,30 @@ class EndToEndTest : public QObject
         QCOMPARE(access->role(), QAccessible::Button);
         QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Hold to carry out the sentence"));
         const auto centre = ui().centreOf(seal);
+        const auto press = [&] {
+            if (hold == Hold::Pointer)
+                QTest::mousePress(ui().window(), Qt::LeftButton, Qt::NoModifier, centre);
+            else
+                QTest::sendKeyEvent(QTest::Press, ui().window(), Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        };
+        const auto release = [&] {
+            if (hold == Hold::Pointer)
+                QTest::mouseRelease(ui().window(), Qt::LeftButton, Qt::NoModifier, centre);
+            else
+                QTest::sendKeyEvent(QTest::Release, ui().window(), Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        };
+        if (hold == Hold::SpaceKey) {
+            // From the signature to the seal, as a keyboard user goes.
+            QTest::sendKeyEvent(QTest::Click, ui().window(), Qt::Key_Tab, QString(), Qt::NoModifier);
+            QTRY_VERIFY(seal->hasActiveFocus());
+        }
         QElapsedTimer held;
         held.start();
-        QTest::mousePress(ui().window(), Qt::LeftButton, Qt::NoModifier, centre);
+        press();
         QCOMPARE(ui().textOf(QStringLiteral("sealLabel")), QStringLiteral("THE AXE IS RAISED…"));
         QTRY_VERIFY_WITH_TIMEOUT(engine().phaseName() != QLatin1String("roster"), 10000);
         const auto elapsed = held.elapsed();
-        QTest::mouseRelease(ui().window(), Qt::LeftButton, Qt::NoModifier, centre);
+        release();
         // A seal that gave way well before the two seconds would be no gate at all.
         QVERIFY2(elapsed >= 1500, qPrintable(QStringLiteral("sealed after %1 ms").arg(elapsed)));
         QVERIFY(!engine().hasRollError());
@@ -193,7 +220,9 @@ class EndToEndTest : public QObject
             if (written == expected)
                 return;
         }
-        QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(expected));
+        // Line by line, so that a difference names its line; then the bytes, line ends included.
+        QCOMPARE(QString::fromUtf8(written).split(QLatin1Char('\n')), QString::fromUtf8(expected).split(QLatin1Char('\n')));
+        QCOMPARE(written, expected);
     }
 
     [[nodiscard]] QList<TestCourt::Request> received(const QByteArray &path) const { return m_court->requests(path); }
@@ -325,7 +354,12 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     QCOMPARE(received(warrantPath).size(), 1);
     QCOMPARE(received(warrantPath)[0].header("x-axwright-token"), token.toUtf8());
     // The token is kept where only this user can read it, never among the preferences.
-    QCOMPARE(TokenStore(m_service, QStringLiteral("court-token")).read(), std::optional<QString>(token));
+    TokenStore kept(m_service, QStringLiteral("court-token"));
+    QCOMPARE(kept.read(), std::optional<QString>(token));
+    if (kept.lastPlace() == TokenStore::Place::File)
+        QCOMPARE(modeOf(kept.filePath()), mode_t(0600));
+    else
+        QCOMPARE(kept.lastPlace(), TokenStore::Place::SecretStore);
     QSettings().sync();
     QVERIFY(!e2e::bytesOf(TestHome::settingsPath()).contains(token.toUtf8()));
 
@@ -438,6 +472,26 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     clickButton("VIEW THE MORTUARY ROLL");
     QCOMPARE(m_workspace.arguments("revealFile"), QStringList{rollPath(rolls[0])});
     QCOMPARE(m_workspace.arguments("openFile"), QStringList{rollPath(rolls[0])});
+
+    // 11. The court records the service; adjourning reads what is left of The Block, under no warrant.
+    m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1772875800000.0, {
+        {"DUST TO  DUST", "sexton & sons"}, {"The Lost Chord", "Nobody Known"}, {"Last Rites", "Ossuary"}}, 1772900000000.0)));
+    clickButton("ADJOURN");
+    awaitRoster();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(received(warrantPath).size(), 4);
+    QCOMPARE(ui().textOf("sourceLine"), QStringLiteral("AS RECEIVED FROM THE BLOCK · 4 SUBJECTS"));
+    QTRY_COMPARE(ui().rosterRows(), (QStringList{
+        "001 Gallows Hymn · The Hangmen · Rope Songs · [x]",
+        "002 Last Rites · Ossuary · Bone Chapel · [x]",
+        "003 Requiem for a Lamp · Candlewick · Wax · [x]",
+        QStringLiteral("004 Naïve Ghost · Ånglar · Ölfest · [x]"),
+    }));
+    QCOMPARE(ui().dividerY(), -1.0);
+    QTRY_COMPARE(ui().named("oathLine")->property("title").toString(),
+                 QStringLiteral("SWORN TO THE COURT · NO WARRANT WAITS · RELEASE THE OATH"));
+    QCOMPARE(received(servedPath).size(), 1);
 }
 
 // Scenario two: one subject renamed since the read and one whose library is locked when its turn
@@ -568,7 +622,7 @@ void EndToEndTest::stayedSentencesAreRetried()
     if (QTest::currentTestFailed())
         return;
     const auto secondSealed = QDateTime::currentDateTime();
-    holdTheSeal();
+    holdTheSeal(Hold::SpaceKey);
     if (QTest::currentTestFailed())
         return;
     awaitAftermath();
