@@ -27,6 +27,7 @@
 #include <QQuickStyle>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdlib>
@@ -205,7 +206,7 @@ class EndToEndTest : public QObject
     // at some minute between the seal and the aftermath.
     void compareRoll(const QString &fileName, const QDateTime &sealed, const QDateTime &ended,
                      const std::optional<QString> &issued, const QList<e2e::RollRow> &rows, const QString &tally,
-                     const QStringList &stayed = {})
+                     const QStringList &stayed = {}, bool halted = false)
     {
         const auto stamp = e2e::stampOf(fileName);
         QVERIFY2(stamp.isValid(), qPrintable(fileName));
@@ -216,7 +217,7 @@ class EndToEndTest : public QObject
         QByteArray expected;
         for (const auto &appended : e2e::proseBetween(stamp, ended)) {
             expected = e2e::fileText(e2e::rollHead(e2e::prose(stamp), issued, rows)
-                                     + e2e::disposition(appended, tally, stayed));
+                                     + e2e::disposition(appended + (halted ? " · HALTED BY THE CROWN" : ""), tally, stayed));
             if (written == expected)
                 return;
         }
@@ -281,6 +282,7 @@ private Q_SLOTS:
 
     void pairedRosterIsCarriedOut();
     void stayedSentencesAreRetried();
+    void haltedRunLeavesTheRestOnTheBlock();
 };
 
 // Scenario one: present credentials, pair, re-read under the warrant, change two marks, sign,
@@ -651,6 +653,77 @@ void EndToEndTest::stayedSentencesAreRetried()
     QCOMPARE(m_music->block(), QStringList{"Ember · Pyre"});
     // The warrant was served by the first run; the retry had none standing to report.
     QCOMPARE(received(servedPath).size(), 1);
+}
+
+// A run halted from the roster's own button: the strike under way is finished, the rest stay on
+// The Block, and the roll, written without a warrant, says how many went unheard.
+void EndToEndTest::haltedRunLeavesTheRestOnTheBlock()
+{
+    constexpr int count = 40;
+    QList<Song> songs;
+    QList<e2e::RollRow> rows;
+    for (int i = 1; i <= count; ++i) {
+        songs << Song{QStringLiteral("Condemned %1").arg(i, 2, 10, QLatin1Char('0')), "Choir", "Long Night", 2000 + i, 130.0 + i};
+        rows << e2e::RollRow{songs.last(), QStringLiteral("2:%1").arg(10 + i, 2, 10, QLatin1Char('0'))};
+    }
+    m_music->fillBlock(m_music->add(songs));
+
+    openOffice();
+    if (QTest::currentTestFailed())
+        return;
+    clickButton("PRESENT CREDENTIALS");
+    awaitRoster();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ui().textOf("markedLine"), QStringLiteral("40 MARKED FOR EXECUTION"));
+    clickButton("DRAW UP THE WARRANT");
+    signTheWrit("CONDEMN 40");
+    if (QTest::currentTestFailed())
+        return;
+    const auto sealed = QDateTime::currentDateTime();
+    holdTheSeal();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The run takes at least 40 pauses; the halt comes once the first row shows its strike.
+    QTRY_VERIFY(ui().button("HALT"));
+    QTRY_COMPARE(ui().rosterRows().value(0), QStringLiteral("001 Condemned 01~ · Choir · Long Night · STRUCK"));
+    QSignalSpy drawn(ui().window(), &QQuickWindow::frameSwapped);
+    QVERIFY(drawn.wait(10000));
+    QCOMPARE(ui().textOf("rosterTitle"), QStringLiteral("THE SENTENCE IS BEING CARRIED OUT"));
+    QVERIFY(ui().textOf("runLine").startsWith(QStringLiteral("CARRYING OUT SENTENCE ")));
+    QVERIFY(ui().textOf("runLine").endsWith(QStringLiteral(" OF 40")));
+    QVERIFY(!ui().button("DRAW UP THE WARRANT"));
+    QVERIFY(!ui().button("RE-READ THE BLOCK"));
+    clickButton("HALT");
+    awaitAftermath();
+    if (QTest::currentTestFailed())
+        return;
+    const auto ended = QDateTime::currentDateTime();
+    keepShot("aftermath-halted");
+
+    const int struck = count - int(m_music->tracks().size());
+    const int unheard = count - struck;
+    QVERIFY2(struck >= 1 && unheard >= 1, qPrintable(QStringLiteral("%1 struck").arg(struck)));
+    QCOMPARE(engine().unheardCount(), unheard);
+    QCOMPARE(ui().textOf("stampWord"), QStringLiteral("HALTED"));
+    QCOMPARE(ui().textOf("verdict"), QStringLiteral("THE AXE RESTS"));
+    QCOMPARE(ui().textOf("tally"), QStringLiteral("%1 STRUCK · 0 STAYED · 0 REPRIEVED · %2 UNHEARD").arg(struck).arg(unheard));
+    QCOMPARE(fillOf(ui().button("ADJOURN")), Theme::blood());
+    // The struck are the first of the run, the rest untouched and still on The Block.
+    QCOMPARE(m_music->block(), m_music->tracks());
+    QCOMPARE(m_music->tracks().constFirst(), QStringLiteral("Condemned %1 · Choir").arg(struck + 1, 2, 10, QLatin1Char('0')));
+
+    const auto rolls = e2e::rollFiles();
+    QCOMPARE(rolls.size(), 1);
+    compareRoll(rolls[0], sealed, ended, std::nullopt, rows,
+                QStringLiteral("%1 STRUCK · 0 STAYED · %2 UNHEARD").arg(struck).arg(unheard),
+                {QStringLiteral("UNHEARD: the final %1 sentence%2 of this roll went unexecuted. They remain on the Block.")
+                     .arg(unheard)
+                     .arg(unheard == 1 ? "" : "s")},
+                true);
+    // Sworn to no court, the office reports to none.
+    QVERIFY(received(servedPath).isEmpty());
 }
 
 int main(int argc, char *argv[])
