@@ -136,7 +136,7 @@ class EndToEndTest : public QObject
         QTRY_VERIFY(ui().named(QStringLiteral("rosterView")));
     }
 
-    // "DRAW UP THE WARRANT" and the signature typed into the writ; the seal then stands ready.
+    // The signature typed into the open writ, key by key; the seal then stands ready.
     void signTheWrit(const QString &signature)
     {
         QTRY_VERIFY(ui().named(QStringLiteral("ceremonySheet")));
