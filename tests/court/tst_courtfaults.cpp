@@ -367,6 +367,10 @@ private Q_SLOTS:
         QTest::addRow("stalled past the time-out") << Answer::never() << 2 << 2;
         QTest::addRow("dropped") << Answer::dropped() << 2 << 6;
         QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << 2 << 6;
+        // The client's thread spends seconds on such a header, so the second attempt may never get
+        // out in time; this answer once made the report's ending free the reply under its own signal.
+        QTest::addRow("10 MB header line without an end")
+            << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a')) << 1 << 6;
     }
     void aBadReportEndsAndIsForgotten()
     {
