@@ -256,6 +256,8 @@ public:
     }
 
     bool rename(const QString &id, const QString &name) { return bool(m_music->renameTrack(id, name, std::nullopt)); }
+    // The desktop's automation consent for the office, as the user grants or withdraws it.
+    bool setConsent(bool granted) { return bool(m_music->setConsentGranted(granted)); }
 
     // Every track of the library as "name · artist", in the order they were added.
     [[nodiscard]] QStringList tracks() const { return lines(m_music->tracks()); }

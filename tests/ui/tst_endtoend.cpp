@@ -283,6 +283,7 @@ private Q_SLOTS:
     void pairedRosterIsCarriedOut();
     void stayedSentencesAreRetried();
     void haltedRunLeavesTheRestOnTheBlock();
+    void consentWithdrawnMidRunVoidsTheWarrant();
 };
 
 // Scenario one: present credentials, pair, re-read under the warrant, change two marks, sign,
@@ -724,6 +725,84 @@ void EndToEndTest::haltedRunLeavesTheRestOnTheBlock()
                 true);
     // Sworn to no court, the office reports to none.
     QVERIFY(received(servedPath).isEmpty());
+}
+
+// Consent withdrawn as the third sentence begins: the run stops there, the roll and the court
+// learn of the two struck, the consent screen explains, and once consent is restored "TRY AGAIN"
+// reads what is left under the same warrant, the choices of the first read kept.
+void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
+{
+    const QList<Song> songs{
+        {"Ashen", "Cinder", "Grate", 1990, 150},   {"Barrow", "Mound", "Hill", 1991, 151},
+        {"Crypt", "Vault", "Stone", 1992, 152},    {"Dolour", "Grief", "Tears", 1993, 153},
+        {"Eulogy", "Speaker", "Words", 1994, 154},
+    };
+    const auto ids = m_music->add(songs);
+    m_music->fillBlock(ids);
+    m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
+        {"Ashen", "Cinder"}, {"Barrow", "Mound"}, {"Crypt", "Vault"}, {"Dolour", "Grief"}})));
+    const QString token = QStringLiteral("e2e-token-consent");
+    QVERIFY(m_store->write(token));
+    openOffice();
+    if (QTest::currentTestFailed())
+        return;
+    clickButton("PRESENT CREDENTIALS");
+    awaitRoster();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ui().textOf("markedLine"), QStringLiteral("4 MARKED FOR EXECUTION"));
+
+    const auto watch = connect(m_engine.get(), &ExecutionEngine::currentSentenceChanged, this, [&] {
+        if (engine().currentSentence() == 3)
+            QVERIFY(m_music->setConsent(false));
+    });
+    const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+    clickButton("DRAW UP THE WARRANT");
+    signTheWrit("CONDEMN 4");
+    if (QTest::currentTestFailed())
+        return;
+    const auto sealed = QDateTime::currentDateTime();
+    holdTheSeal();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(ui().named("consentWithheldView"), 30000);
+    const auto ended = QDateTime::currentDateTime();
+    keepShot("consent-withdrawn");
+    QVERIFY(ui().shows("CONSENT WITHHELD"));
+    QCOMPARE(ui().textOf("consentExplanation"),
+             QStringLiteral("Music ceased to answer mid-warrant. The warrant is void. Restore the Axwright's authority in "
+                            "System Settings, and a new warrant may be drawn."));
+    QVERIFY(ui().button("OPEN SYSTEM SETTINGS"));
+    QCOMPARE(m_music->tracks(), (QStringList{"Crypt · Vault", "Dolour · Grief", "Eulogy · Speaker"}));
+
+    // The roll: two struck, the refused one neither struck, stayed nor unheard, the last unheard.
+    const auto rolls = e2e::rollFiles();
+    QCOMPARE(rolls.size(), 1);
+    compareRoll(rolls[0], sealed, ended, QStringLiteral("9 June 2026 at 16:45"),
+                {{songs[0], "2:30"}, {songs[1], "2:31"}, {songs[2], "2:32"}, {songs[3], "2:33"}},
+                "2 STRUCK · 0 STAYED · 1 UNHEARD",
+                {"UNHEARD: the final 1 sentence of this roll went unexecuted. They remain on the Block."}, true);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(received(servedPath).size(), 1, 15000);
+    QCOMPARE(received(servedPath)[0].body, QByteArrayLiteral(R"({"struck":2})"));
+
+    // Consent restored: the same warrant, the two struck now absent, the rest as they were marked.
+    QVERIFY(m_music->setConsent(true));
+    clickButton("TRY AGAIN");
+    awaitRoster();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ui().textOf("warrantTally"),
+             QStringLiteral("4 NAMED BY THE COURT · 2 ABSENT FROM THIS LIBRARY · 1 MORE ON THE BLOCK, LEFT STANDING"));
+    QTRY_COMPARE(ui().rosterRows(), (QStringList{
+        "001 Ashen · Cinder · NOT IN THIS LIBRARY · ABSENT",
+        "002 Barrow · Mound · NOT IN THIS LIBRARY · ABSENT",
+        "003 Crypt · Vault · Stone · [x]",
+        "004 Dolour · Grief · Tears · [x]",
+        "005 Eulogy · Speaker · Words · [ ]",
+    }));
+    QCOMPARE(ui().textOf("markedLine"), QStringLiteral("2 MARKED FOR EXECUTION"));
 }
 
 int main(int argc, char *argv[])
