@@ -249,10 +249,12 @@ class TestCourtFaults : public QObject
         QElapsedTimer clock;
         clock.start();
         bool done = false;
-        auto watched = [&]() -> QCoro::Task<> {
+        // The coroutine reads its captures through the closure, so the closure must outlive it.
+        auto watching = [&]() -> QCoro::Task<> {
             co_await task;
             done = true;
-        }();
+        };
+        auto watched = watching();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(done, int(limit.count())); }();
         return done ? clock.elapsed() : -1;
     }
@@ -423,13 +425,13 @@ private Q_SLOTS:
         auto office = this->office(m_court->baseURL(), QStringLiteral("tok-1"));
         office->setStanding(earlierWarrant());
         int ended = 0;
+        auto refreshing = [&]() -> QCoro::Task<> {
+            co_await office->refresh();
+            ++ended;
+        };
         std::vector<QCoro::Task<>> tasks;
-        for (int i = 0; i < 8; ++i) {
-            tasks.push_back([&]() -> QCoro::Task<> {
-                co_await office->refresh();
-                ++ended;
-            }());
-        }
+        for (int i = 0; i < 8; ++i)
+            tasks.push_back(refreshing());
         QTRY_COMPARE_WITH_TIMEOUT(ended, 8, 30000);
         QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Old"));
     }
