@@ -485,6 +485,11 @@ private Q_SLOTS:
         qInfo("the office's peak gain: %.1f MB for %lld bytes sent", gainedMB, court.bytesSent());
         QVERIFY(court.bytesSent() >= (head.isEmpty() ? 5 : tenMegabytes));
         QCOMPARE(said[3].toInt(), standing);
+#if defined(__SANITIZE_ADDRESS__)
+        // Freed memory waits in AddressSanitizer's quarantine and every block carries its guard
+        // zones, so the peak measures the sanitizer rather than the office.
+        QSKIP("the peak means nothing under AddressSanitizer");
+#endif
         // Room for the answer, a copy and the parser's work on it; far from a runaway.
         QVERIFY2(gainedMB < 200, qPrintable(QString::number(gainedMB)));
     }
