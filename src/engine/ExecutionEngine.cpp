@@ -203,18 +203,26 @@ bool ExecutionEngine::inReprieveRange(int row) const
     return !m_rosterWarrant || row < m_warrantNamedCount;
 }
 
+// An unmarked subject the user spared. One already struck or gone (in an earlier run of this roster,
+// before a retry narrowed the marks) was not spared, so it is never counted as reprieved.
+bool ExecutionEngine::countsAsReprieved(int row) const
+{
+    const auto &track = m_roster.at(row);
+    return inReprieveRange(row) && !track.isAbsent() && !m_marked.contains(track.persistentID)
+        && !track.strikeState.isStruckOrGone();
+}
+
 void ExecutionEngine::recountReprieved()
 {
     const auto end = m_rosterWarrant ? std::min<qsizetype>(m_warrantNamedCount, m_roster.size()) : m_roster.size();
-    // Over the whole roster of distinct tracks the unmarked are simply the rest.
-    if (end == m_roster.size() && m_rowOf.size() == m_roster.size() - m_absentTally) {
+    // Over the whole roster of distinct tracks, none of them struck, the unmarked are simply the rest.
+    if (m_struckTally == 0 && end == m_roster.size() && m_rowOf.size() == m_roster.size() - m_absentTally) {
         m_reprievedTally = int(m_rowOf.size()) - m_markedTrackTally;
         return;
     }
     int reprieved = 0;
     for (qsizetype row = 0; row < end; ++row) {
-        const auto &id = m_roster.at(row).persistentID;
-        if (!id.isEmpty() && !m_marked.contains(id))
+        if (countsAsReprieved(row))
             ++reprieved;
     }
     m_reprievedTally = reprieved;
@@ -261,6 +269,9 @@ void ExecutionEngine::recountTallies(bool marksFromRoster, bool freshRead)
 void ExecutionEngine::noteStateChange(int row, const StrikeState &from, const StrikeState &to)
 {
     m_struckTally += int(to.isStruckOrGone()) - int(from.isStruckOrGone());
+    if (to.isStruckOrGone() != from.isStruckOrGone() && inReprieveRange(row)
+        && !m_marked.contains(m_roster.at(row).persistentID))
+        m_reprievedTally += to.isStruckOrGone() ? -1 : 1;
     const bool wasStayed = from.kind() == StrikeState::Kind::Failed;
     const bool isStayed = to.kind() == StrikeState::Kind::Failed;
     if (wasStayed == isStayed)
@@ -402,7 +413,7 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
     else
         m_marked.remove(track.persistentID);
     m_markedTrackTally += marking ? 1 : -1;
-    if (inReprieveRange(row))
+    if (inReprieveRange(row) && !m_roster.at(row).strikeState.isStruckOrGone())
         m_reprievedTally += marking ? -1 : 1;
     m_rosterModel->updateMark(row, marking);
     Q_EMIT markedChanged();

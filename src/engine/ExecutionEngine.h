@@ -167,6 +167,7 @@ private:
     void recountReprieved();
     void noteStateChange(int row, const CondemnedTrack::StrikeState &from, const CondemnedTrack::StrikeState &to);
     [[nodiscard]] bool inReprieveRange(int row) const;
+    [[nodiscard]] bool countsAsReprieved(int row) const;
 
     Phase m_phase = Phase::credentials();
     QList<CondemnedTrack> m_roster;

@@ -308,6 +308,8 @@ private Q_SLOTS:
         QVERIFY(rolls.contains(firstRoll.first()));
         QCOMPARE(engine().struckCount(), 3);
         QCOMPARE(engine().stayedCount(), 0);
+        // The retry left the first run's struck subjects unmarked; they were struck, not spared.
+        QCOMPARE(engine().reprievedCount(), 0);
         QVERIFY(m_music->ids().isEmpty());
         const auto second = harness::readText(rolls.at(1 - rolls.indexOf(firstRoll.first())));
         QVERIFY(second.contains(QStringLiteral("\n1 STRUCK \u00B7 0 STAYED\n")));

@@ -635,8 +635,9 @@ void EndToEndTest::stayedSentencesAreRetried()
     keepShot("aftermath-retried");
 
     QCOMPARE(ui().textOf("stampWord"), QStringLiteral("CARRIED OUT"));
-    // Every subject of the warrant is now struck, the first run's two among them.
-    QVERIFY2(ui().textOf("tally").startsWith(QStringLiteral("4 STRUCK · 0 STAYED · ")), qPrintable(ui().textOf("tally")));
+    // Every subject of the warrant is now struck, the first run's two among them; those two were
+    // struck, not spared, so nobody counts as reprieved.
+    QCOMPARE(ui().textOf("tally"), QStringLiteral("4 STRUCK · 0 STAYED · 0 REPRIEVED"));
     QVERIFY(!ui().named("stayedBlock"));
     QVERIFY(!ui().button("RETRY THE STAYED"));
     QCOMPARE(fillOf(ui().button("ADJOURN")), Theme::blood());
