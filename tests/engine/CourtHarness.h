@@ -3,10 +3,10 @@
 // The court on 127.0.0.1 serving a warrant of the test's choosing, and a warrant office that talks
 // to it through a token store kept in memory.
 
-#include "court/TokenStore.h"
 #include "court/Warrant.h"
 #include "court/WarrantOffice.h"
 
+#include "support/MemoryTokenStore.h"
 #include "support/TestCourt.h"
 
 #include <QJsonArray>
@@ -19,34 +19,6 @@
 #include <utility>
 
 namespace harness {
-
-// Keeps the token in memory and counts how often the office reached for it.
-class MemoryTokenStore final : public TokenStore
-{
-public:
-    MemoryTokenStore() : TokenStore(QStringLiteral("Axwright test"), QStringLiteral("unused"), Places::FileOnly) {}
-    std::optional<QString> read() override
-    {
-        ++reads;
-        return token;
-    }
-    bool write(const QString &value) override
-    {
-        ++writes;
-        token = value;
-        return true;
-    }
-    bool remove() override
-    {
-        ++removals;
-        token.reset();
-        return true;
-    }
-    std::optional<QString> token;
-    int reads = 0;
-    int writes = 0;
-    int removals = 0;
-};
 
 // The shared test court, scripted to serve a warrant of the test's choosing, and an office of
 // our own that talks to it.

@@ -1,10 +1,10 @@
 #include "ViewHarness.h"
 
 #include "Theme.h"
-#include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
+#include "support/MemoryTokenStore.h"
 #include "support/TestCourt.h"
 #include "update/UpdateCheck.h"
 
@@ -21,24 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The office's token kept in memory: the section's tests are about the screen, not the store.
-class MemoryTokenStore final : public TokenStore
-{
-public:
-    std::optional<QString> token;
-    std::optional<QString> read() override { return token; }
-    bool write(const QString &value) override
-    {
-        token = value;
-        return true;
-    }
-    bool remove() override
-    {
-        token.reset();
-        return true;
-    }
-};
 
 const QByteArray claimPath = QByteArrayLiteral("/v1/warrant/claim");
 const QByteArray warrantPath = QByteArrayLiteral("/v1/warrant");

@@ -2,13 +2,13 @@
 
 #include "RosterTexts.h"
 #include "Theme.h"
-#include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"
 #include "platform/Workspace.h"
+#include "support/MemoryTokenStore.h"
 #include "update/UpdateCheck.h"
 
 #include <QAbstractItemModelTester>
@@ -72,24 +72,6 @@ Warrant warrantFor(const QList<CondemnedTrack> &named, double issuedAt = 1772888
         warrant.subjects << WarrantSubject{QString(), track.name, track.artist};
     return warrant;
 }
-
-// The office's token kept in memory: these screens never need the secret store.
-class MemoryTokenStore final : public TokenStore
-{
-public:
-    std::optional<QString> token;
-    std::optional<QString> read() override { return token; }
-    bool write(const QString &value) override
-    {
-        token = value;
-        return true;
-    }
-    bool remove() override
-    {
-        token.reset();
-        return true;
-    }
-};
 
 // A workspace that only remembers what it was asked to open.
 class RecordingWorkspace final : public Workspace
