@@ -9,6 +9,8 @@
 #include "demo/AxwrightDemo.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/Workspace.h"
+#include "support/ScratchHome.h"
+#include "support/ScreenWorkspace.h"
 #include "update/UpdateCheck.h"
 #include "Theme.h"
 
@@ -23,32 +25,12 @@
 
 namespace {
 
-QTemporaryDir &scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 void useScratchHome()
 {
-    const auto root = scratch().path();
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, (root + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+    useScratchFolders();
     // Nothing in these tests may reach a real court.
     qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
 }
-
-class RecordingWorkspace final : public Workspace
-{
-public:
-    QStringList folders;
-    bool openURL(const QUrl &) override { return true; }
-    bool openFile(const QString &) override { return true; }
-    bool revealFile(const QString &path) override { folders << path; return true; }
-    bool openFolder(const QString &path) override { folders << path; return true; }
-    QString findApplication(const QString &) override { return {}; }
-    bool openApplication(const QString &) override { return true; }
-};
 
 } // namespace
 
@@ -56,7 +38,7 @@ class ShellTest : public QObject
 {
     Q_OBJECT
 
-    RecordingWorkspace m_workspace;
+    ScreenWorkspace m_workspace;
     std::unique_ptr<ExecutionEngine> m_engine;
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;

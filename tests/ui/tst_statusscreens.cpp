@@ -13,6 +13,8 @@
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
 #include "platform/Workspace.h"
+#include "support/ScratchHome.h"
+#include "support/ScreenWorkspace.h"
 #include "update/UpdateCheck.h"
 #include "Theme.h"
 
@@ -29,35 +31,13 @@
 
 namespace {
 
-// A throwaway home for everything the office writes, made before the application object.
-QTemporaryDir &scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 void useScratchHome()
 {
+    useScratchFolders();
     const auto root = scratch().path();
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, (root + QLatin1Char('/') + QLatin1String(name)).toUtf8());
     QDir().mkpath(root + QStringLiteral("/HOME/Documents"));
     qputenv("XDG_DOCUMENTS_DIR", (root + QStringLiteral("/HOME/Documents")).toUtf8());
 }
-
-// What the screens asked the desktop to open.
-class RecordingWorkspace final : public Workspace
-{
-public:
-    QList<QUrl> urls;
-    QStringList folders;
-    bool openURL(const QUrl &url) override { urls << url; return true; }
-    bool openFile(const QString &) override { return true; }
-    bool revealFile(const QString &path) override { folders << path; return true; }
-    bool openFolder(const QString &path) override { folders << path; return true; }
-    QString findApplication(const QString &) override { return {}; }
-    bool openApplication(const QString &) override { return true; }
-};
 
 // The court and the release manifest on 127.0.0.1, counting what it is asked.
 class TestCourt
@@ -123,7 +103,7 @@ class StatusScreensTest : public QObject
     Q_OBJECT
 
     TestCourt *m_court = nullptr;
-    RecordingWorkspace m_workspace;
+    ScreenWorkspace m_workspace;
     std::unique_ptr<ExecutionEngine> m_engine;
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
