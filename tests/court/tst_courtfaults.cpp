@@ -1,6 +1,7 @@
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/DemoFlag.h"
+#include "support/CourtTexts.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 
@@ -23,15 +24,6 @@ using namespace std::chrono_literals;
 using Answer = TestCourt::Answer;
 
 namespace {
-
-const QByteArray fetchPath = "/v1/warrant";
-const QByteArray claimPath = "/v1/warrant/claim";
-const QByteArray servedPath = "/v1/warrant/served";
-
-const QString faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
-const QString faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
-const QString faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
-const QString faultRefused = QStringLiteral("THE COURT REFUSED THE CODE.");
 
 constexpr auto childVariable = "AXWRIGHT_COURTFAULTS_CHILD";
 constexpr qsizetype tenMegabytes = 10 * 1024 * 1024;

@@ -2,6 +2,7 @@
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/DemoFlag.h"
+#include "support/CourtTexts.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 
@@ -17,18 +18,6 @@ using namespace std::chrono_literals;
 using Answer = TestCourt::Answer;
 
 namespace {
-
-const QByteArray fetchPath = "/v1/warrant";
-const QByteArray claimPath = "/v1/warrant/claim";
-const QByteArray servedPath = "/v1/warrant/served";
-
-const QString faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
-const QString faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
-const QString faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
-const QString faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
-const QString faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
-const QString faultRefused = QStringLiteral("THE COURT REFUSED THE CODE.");
-const QString faultForgotten = QStringLiteral("THE COURT NO LONGER KNOWS THIS OFFICE. SWEAR TO IT AGAIN.");
 
 const QByteArray standingJson =
     R"({"warrant":{"issuedAt":1700000000000,"servedAt":0,"subjects":[{"catalogID":"c1","name":"Song","artist":"Band"}]}})";

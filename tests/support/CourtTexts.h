@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The court's paths, and the faults the office shows for its answers, as the office's tests expect them.
+
+inline const QByteArray fetchPath = "/v1/warrant";
+inline const QByteArray claimPath = "/v1/warrant/claim";
+inline const QByteArray servedPath = "/v1/warrant/served";
+
+inline const QString faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
+inline const QString faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
+inline const QString faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
+inline const QString faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
+inline const QString faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
+inline const QString faultRefused = QStringLiteral("THE COURT REFUSED THE CODE.");
+inline const QString faultForgotten = QStringLiteral("THE COURT NO LONGER KNOWS THIS OFFICE. SWEAR TO IT AGAIN.");
