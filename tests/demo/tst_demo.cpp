@@ -92,16 +92,7 @@ class TestDemo : public QObject
         engine().sealCompleted();
         QCOMPARE(engine().phase(), Phase::executing());
     }
-    void atSentence(int sentence, std::function<void()> act)
-    {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_engine.get(), &ExecutionEngine::currentSentenceChanged, this, [=, this] {
-            if (engine().currentSentence() == sentence) {
-                disconnect(*connection);
-                act();
-            }
-        });
-    }
+    void atSentence(int sentence, std::function<void()> act) { harness::atSentence(engine(), this, sentence, std::move(act)); }
     void waitForTheEnd()
     {
         QTRY_VERIFY_WITH_TIMEOUT(engine().phase() != Phase::executing(), 15000);

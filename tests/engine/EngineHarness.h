@@ -3,6 +3,7 @@
 // What the engine's tests share: a home of their own, a real stand-in library, a workspace and a
 // quit handshake that record what was asked of them, and the rolls on disk.
 
+#include "engine/ExecutionEngine.h"
 #include "music/standin/MusicLibrary.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace harness {
@@ -232,6 +235,18 @@ private:
         return true;
     }
 };
+
+// Calls `act` once, when the run begins the given sentence; nothing after context is gone.
+inline void atSentence(ExecutionEngine &engine, QObject *context, int sentence, std::function<void()> act)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&engine, &ExecutionEngine::currentSentenceChanged, context, [=, &engine] {
+        if (engine.currentSentence() == sentence) {
+            QObject::disconnect(*connection);
+            act();
+        }
+    });
+}
 
 // Counts the deferred quits let through, instead of quitting.
 class QuitRecorder

@@ -161,16 +161,7 @@ class TestRobustness : public QObject
     {
         QTRY_VERIFY_WITH_TIMEOUT(engine().phase() != Phase::executing(), limit);
     }
-    void atSentence(int sentence, std::function<void()> act)
-    {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_engine.get(), &ExecutionEngine::currentSentenceChanged, this, [=, this] {
-            if (engine().currentSentence() == sentence) {
-                disconnect(*connection);
-                act();
-            }
-        });
-    }
+    void atSentence(int sentence, std::function<void()> act) { harness::atSentence(engine(), this, sentence, std::move(act)); }
     static QStringList rollNames()
     {
         QStringList names;

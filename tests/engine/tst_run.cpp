@@ -95,16 +95,7 @@ class TestRun : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(engine().phase() != Phase::executing(), 20000);
     }
     // Calls `act` when the run begins the given sentence.
-    void atSentence(int sentence, std::function<void()> act)
-    {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_engine.get(), &ExecutionEngine::currentSentenceChanged, this, [=, this] {
-            if (engine().currentSentence() == sentence) {
-                disconnect(*connection);
-                act();
-            }
-        });
-    }
+    void atSentence(int sentence, std::function<void()> act) { harness::atSentence(engine(), this, sentence, std::move(act)); }
     QString onlyRoll()
     {
         const auto rolls = harness::rollFiles();
