@@ -124,3 +124,11 @@ private:
     QQuickItem *m_root = nullptr;
     DemoBridge *m_demo = nullptr;
 };
+
+// Saves what the window shows when AXWRIGHT_SHOTS_DIR names a folder; for looking, not asserting.
+inline void keepShot(const ViewHarness &h, const QString &name)
+{
+    const auto dir = qEnvironmentVariable("AXWRIGHT_SHOTS_DIR");
+    if (!dir.isEmpty())
+        h.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}

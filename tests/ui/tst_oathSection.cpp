@@ -42,13 +42,6 @@ QColor frameColor(QQuickItem *field)
     return frame->property("border").value<QObject *>()->property("color").value<QColor>();
 }
 
-void keepShot(const ViewHarness &h, const QString &name)
-{
-    const auto dir = qEnvironmentVariable("AXWRIGHT_SHOTS_DIR");
-    if (!dir.isEmpty())
-        h.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class OathSectionTest : public QObject

@@ -95,14 +95,6 @@ QColor colorOf(QQuickItem *item)
     return item->property("color").value<QColor>();
 }
 
-// Saves what the window shows when AXWRIGHT_SHOTS_DIR names a folder; for looking, not asserting.
-void keepShot(const ViewHarness &h, const QString &name)
-{
-    const auto dir = qEnvironmentVariable("AXWRIGHT_SHOTS_DIR");
-    if (!dir.isEmpty())
-        h.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 } // namespace
 
 class RosterViewTest : public QObject
