@@ -6,6 +6,7 @@
 #include "engine/ExecutionEngine.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestCourt.h"
+#include "support/TestHome.h"
 #include "update/UpdateCheck.h"
 
 #include <QAccessible>
@@ -14,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -376,11 +376,7 @@ void OathSectionTest::courtForgettingTheOfficeReturnsToTheEntry()
 int main(int argc, char *argv[])
 {
     // A throwaway home: nothing here may touch the real user's files or secrets.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    TestHome home;
     qunsetenv("AXWRIGHT_COURT_URL");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");

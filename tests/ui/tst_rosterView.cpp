@@ -9,6 +9,7 @@
 #include "music/MusicScripting.h"
 #include "platform/Workspace.h"
 #include "support/MemoryTokenStore.h"
+#include "support/TestHome.h"
 #include "update/UpdateCheck.h"
 
 #include <QAbstractItemModelTester>
@@ -16,7 +17,6 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -603,12 +603,7 @@ void RosterViewTest::largeRosterBuildsOnlyWhatIsInView()
 int main(int argc, char *argv[])
 {
     // A throwaway home: nothing here may touch the real user's files or secrets.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
+    TestHome home;
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
