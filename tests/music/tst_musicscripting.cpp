@@ -2,6 +2,7 @@
 #include "music/Descriptor.h"
 #include "music/MusicScripting.h"
 #include "music/ScriptHost.h"
+#include "support/TrackLines.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -93,14 +94,6 @@ struct Row
     qint32 year;
     QString time;
 };
-
-QString describe(const QList<CondemnedTrack> &tracks)
-{
-    QStringList lines;
-    for (const CondemnedTrack &t : tracks)
-        lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6").arg(t.persistentID, t.name, t.artist, t.album).arg(t.year).arg(t.time));
-    return lines.join(QLatin1Char('\n'));
-}
 
 QString describe(const QList<Row> &rows)
 {

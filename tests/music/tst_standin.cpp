@@ -1,6 +1,7 @@
 #include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "support/TrackLines.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,14 +20,6 @@ LibraryTrack track(std::optional<QString> name, std::optional<QString> artist, s
                    std::optional<qint32> year = std::nullopt, std::optional<double> duration = std::nullopt)
 {
     return LibraryTrack{QString(), std::move(name), std::move(artist), std::move(album), year, duration};
-}
-
-QString describe(const QList<CondemnedTrack> &tracks)
-{
-    QStringList lines;
-    for (const CondemnedTrack &t : tracks)
-        lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6").arg(t.persistentID, t.name, t.artist, t.album).arg(t.year).arg(t.time));
-    return lines.join(QLatin1Char('\n'));
 }
 
 QStringList idsOf(const QList<LibraryTrack> &tracks)
