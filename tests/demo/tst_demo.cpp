@@ -108,13 +108,7 @@ private Q_SLOTS:
     {
         AxwrightDemo::setActive(false);
         m_court = std::make_unique<harness::Court>();
-        m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setOffice(&m_court->office());
-        m_bridgesMade = 0;
-        m_engine->setScriptingFactory([this] {
-            ++m_bridgesMade;
-            return MusicScripting::create();
-        });
+        m_engine = harness::engineCountingBridges(m_court->office(), m_bridgesMade);
     }
     void cleanup()
     {

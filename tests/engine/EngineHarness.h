@@ -4,6 +4,7 @@
 // quit handshake that record what was asked of them, and the rolls on disk.
 
 #include "engine/ExecutionEngine.h"
+#include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
@@ -235,6 +236,19 @@ private:
         return true;
     }
 };
+
+// An engine working for the office; every bridge to Music it makes adds one to bridgesMade, reset here.
+inline std::unique_ptr<ExecutionEngine> engineCountingBridges(WarrantOffice &office, int &bridgesMade)
+{
+    auto engine = std::make_unique<ExecutionEngine>();
+    engine->setOffice(&office);
+    bridgesMade = 0;
+    engine->setScriptingFactory([&bridgesMade] {
+        ++bridgesMade;
+        return MusicScripting::create();
+    });
+    return engine;
+}
 
 // Calls `act` once, when the run begins the given sentence; nothing after context is gone.
 inline void atSentence(ExecutionEngine &engine, QObject *context, int sentence, std::function<void()> act)
