@@ -1,6 +1,7 @@
 #include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ class TestMusicTool : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TestHome m_home;
     QTemporaryDir m_dir;
     QString m_tool;
     int m_serial = 0;
@@ -73,8 +74,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid() && m_dir.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral(".local/share")).toUtf8());
         qunsetenv("AXWRIGHT_MUSIC_LIBRARY");
         m_tool = QDir(qEnvironmentVariable("AXWRIGHT_BIN_DIR")).filePath(QStringLiteral("axwright-music"));
         QVERIFY2(QFileInfo(m_tool).isExecutable(), qPrintable(m_tool));

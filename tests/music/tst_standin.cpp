@@ -1,6 +1,7 @@
 #include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "support/TestHome.h"
 #include "support/TrackLines.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ class TestStandIn : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TestHome m_home;
     QTemporaryDir m_dir;
     int m_serial = 0;
 
@@ -103,8 +104,6 @@ private Q_SLOTS:
     {
         // Never the user's own library: a home and data folder of the test's own.
         QVERIFY(m_home.isValid() && m_dir.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral(".local/share")).toUtf8());
         qunsetenv("AXWRIGHT_MUSIC_LIBRARY");
         qunsetenv("AXWRIGHT_MUSIC_TIMEOUT_MS");
     }

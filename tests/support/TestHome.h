@@ -14,6 +14,7 @@ public:
 
     [[nodiscard]] bool isValid() const { return m_dir.isValid(); }
     [[nodiscard]] QString path() const { return m_dir.path(); }
+    [[nodiscard]] QString filePath(const QString &name) const { return m_dir.filePath(name); }
     // The preferences file QSettings writes for the application.
     [[nodiscard]] static QString settingsPath();
 
