@@ -133,17 +133,16 @@ private Q_SLOTS:
         m_music.reset();
     }
 
-    // Two struck, one already gone, one refused by a locked library, one renamed since the read.
+    // Two struck, one already gone, one renamed since the read, one refused by a locked library.
     void mixedOutcomes()
     {
         const QStringList tracks{"Alpha|One", "Bravo|Two", "Charlie|Three", "Delta|Four", "Echo|Five"};
         const auto ids = prepare(tracks, harness::Court::warrant(1.7e12, subjectsOf(tracks)));
         QCOMPARE(engine().marked().size(), 5);
         m_music->remove(ids[2]);
-        m_music->rename(ids[4], QStringLiteral("Echo (Live)"));
+        m_music->rename(ids[3], QStringLiteral("Delta (Live)"));
         std::unique_ptr<harness::LibraryLock> lock;
-        atSentence(4, [&] { lock = std::make_unique<harness::LibraryLock>(harness::libraryPath()); });
-        atSentence(5, [&] { lock.reset(); });
+        atSentence(5, [&] { lock = std::make_unique<harness::LibraryLock>(harness::libraryPath()); });
 
         seal();
         QCOMPARE(engine().phase(), Phase::executing());
@@ -156,8 +155,8 @@ private Q_SLOTS:
         QCOMPARE(states(), (QList<StrikeState::Kind>{StrikeState::Kind::Struck, StrikeState::Kind::Struck,
                                                      StrikeState::Kind::AlreadyGone, StrikeState::Kind::Failed,
                                                      StrikeState::Kind::Failed}));
-        QCOMPARE(engine().roster().at(3).strikeState, StrikeState::failed(QStringLiteral("MUSIC REFUSED THE ORDER")));
-        QCOMPARE(engine().roster().at(4).strikeState, StrikeState::failed(QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED")));
+        QCOMPARE(engine().roster().at(3).strikeState, StrikeState::failed(QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED")));
+        QCOMPARE(engine().roster().at(4).strikeState, StrikeState::failed(QStringLiteral("MUSIC REFUSED THE ORDER")));
         QCOMPARE(engine().struckCount(), 3);
         QCOMPARE(engine().stayedCount(), 2);
         QCOMPARE(engine().stayedLines(), (QStringList{QStringLiteral("Delta \u00B7 Four"), QStringLiteral("Echo \u00B7 Five")}));
@@ -170,10 +169,10 @@ private Q_SLOTS:
         for (const auto &track : tracks)
             QVERIFY2(roll.contains(track.section(u'|', 0, 0)), qPrintable(roll));
         QVERIFY(roll.contains(QStringLiteral("\n2 STRUCK \u00B7 2 STAYED \u00B7 1 ALREADY GONE\n")));
-        const auto refused = roll.indexOf(QStringLiteral("STAYED: \u2116 004 \u00B7 Music refused the order. The subject remains on the Block.\n"));
-        const auto renamed = roll.indexOf(QStringLiteral("STAYED: \u2116 005 \u00B7 The subject at that key wore another name. "
+        const auto renamed = roll.indexOf(QStringLiteral("STAYED: \u2116 004 \u00B7 The subject at that key wore another name. "
                                                          "The axe was stayed. The subject remains on the Block.\n"));
-        QVERIFY2(refused > 0 && renamed > refused, qPrintable(roll));
+        const auto refused = roll.indexOf(QStringLiteral("STAYED: \u2116 005 \u00B7 Music refused the order. The subject remains on the Block.\n"));
+        QVERIFY2(renamed > 0 && refused > renamed, qPrintable(roll));
         QVERIFY(!roll.contains(QStringLiteral("HALTED")));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_court->reports(), QList<int>{3}, 10000);
