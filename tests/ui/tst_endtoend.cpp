@@ -406,7 +406,7 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     QStringList chosen = arranged;
     chosen[2] = "003 Last Rites · Ossuary · Bone Chapel · [ ]";
     chosen[5] = "006 Black Veil · Widow · Mourning Dress · [x]";
-    QCOMPARE(ui().rosterRows(), chosen);
+    QTRY_COMPARE(ui().rosterRows(), chosen);
     QCOMPARE(ui().textOf("markedLine"), QStringLiteral("2 MARKED FOR EXECUTION"));
 
     // The same warrant read again keeps both choices.
@@ -613,7 +613,8 @@ void EndToEndTest::stayedSentencesAreRetried()
     QTRY_VERIFY(ui().named("ceremonySheet"));
     QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
     QVERIFY(ui().shows("2 subjects stand condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names."));
-    QCOMPARE(ui().rosterRows(), (QStringList{
+    // The roster behind the sheet builds its rows lazily, after the sheet is up.
+    QTRY_COMPARE(ui().rosterRows(), (QStringList{
         "001 Alpha Hymn~ · Ossuary · First Rites · STRUCK",
         "002 Bell Toll · Sexton · Belfry · [x]",
         "003 Cold Iron · Gravedigger · Spade · [x]",

@@ -346,20 +346,19 @@ void RosterViewTest::markBoxTogglesTheMark()
     QTRY_VERIFY(slash->isVisible());
     QTRY_COMPARE(h.find("markedLine")->property("text").toString(), QStringLiteral("3 MARKED FOR EXECUTION"));
 
-    // The slash rises from (2, 16) to (16, 2) of the square: check the drawn pixels.
-    const QImage shot = h.grab();
-    const auto at = [&](qreal x, qreal y) {
-        const auto p = square->mapToScene({x, y}).toPoint();
-        return shot.pixelColor(p);
-    };
+    // The slash rises from (2, 16) to (16, 2) of the square: check the drawn pixels, in a frame
+    // that already shows the slash.
     const auto near = [](QColor a, QColor b) {
         return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
     };
-    QVERIFY(near(at(9, 9), Theme::blood()));
-    QVERIFY(near(at(5, 13), Theme::blood()));
-    QVERIFY(near(at(13, 5), Theme::blood()));
-    QVERIFY(near(at(5, 5), Theme::ink()));   // upper left stays clear
-    QVERIFY(near(at(13, 13), Theme::ink())); // lower right too
+    const auto slashDrawn = [&] {
+        const QImage shot = h.grab();
+        const auto at = [&](qreal x, qreal y) { return shot.pixelColor(square->mapToScene({x, y}).toPoint()); };
+        return near(at(9, 9), Theme::blood()) && near(at(5, 13), Theme::blood()) && near(at(13, 5), Theme::blood())
+            && near(at(5, 5), Theme::ink())    // upper left stays clear
+            && near(at(13, 13), Theme::ink()); // lower right too
+    };
+    QTRY_VERIFY(slashDrawn());
 }
 
 void RosterViewTest::drawUpWaitsForAMark()
@@ -476,7 +475,6 @@ void RosterViewTest::runStates()
         {3, "SPARED", Theme::ash(), Theme::bone(), false},
         {4, "AWAITS", Theme::ash(), Theme::bone(), false},
     };
-    const QImage shot = h.grab();
     for (const auto &e : expected) {
         auto *label = inRow(e.row, "strikeLabel");
         QVERIFY2(label && label->isVisible(), e.label);
@@ -491,9 +489,22 @@ void RosterViewTest::runStates()
             // Drawn over the name, in blood, across the whole word.
             auto *name = inRow(e.row, "rowName");
             QVERIFY(line->width() > 40 && line->width() <= name->width());
-            const auto p = line->mapToScene({line->width() / 2, line->height() / 2}).toPoint();
-            const QColor drawn = shot.pixelColor(p);
-            QVERIFY2(qAbs(drawn.red() - Theme::blood().red()) < 30 && drawn.green() < 60, qPrintable(drawn.name()));
+            // Rows settle their height over more than one frame once their cells change, so each
+            // look takes a fresh frame and finds the line where it stands in that frame.
+            QColor drawn;
+            // A row may stand on a fractional point, so the line's pixel row is any the line covers.
+            const auto drawnInBlood = [&] {
+                const QImage shot = h.grab();
+                const QRectF box = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+                const int x = qFloor(box.center().x());
+                for (int y = qFloor(box.top()); y < qCeil(box.bottom()); ++y) {
+                    drawn = shot.pixelColor(x, y);
+                    if (qAbs(drawn.red() - Theme::blood().red()) < 30 && drawn.green() < 60)
+                        return true;
+                }
+                return false;
+            };
+            QTRY_VERIFY2(drawnInBlood(), qPrintable(drawn.name()));
         }
     }
     keepShot(h, QStringLiteral("roster-run"));
