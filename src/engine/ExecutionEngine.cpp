@@ -79,6 +79,7 @@ void ExecutionEngine::setPhase(const Phase &phase)
 void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
                                   int warrantNamedCount, bool marksFromRoster, FlatIndex *rowIndex)
 {
+    marksMoved();
     const bool namedMoved = m_warrantNamedCount != warrantNamedCount;
     const bool marksMoved = m_marked != marked;
     const int markedTracksBefore = m_markedTrackTally;
@@ -113,6 +114,7 @@ void ExecutionEngine::setMarked(QSet<QString> marked)
 {
     if (m_marked == marked)
         return;
+    marksMoved();
     m_marked = std::move(marked);
     m_rosterModel->updateMarks(m_marked);
     recountTallies(false, false);
@@ -125,7 +127,16 @@ void ExecutionEngine::setCeremonyShown(bool shown)
     if (m_ceremonyShown == shown)
         return;
     m_ceremonyShown = shown;
+    if (shown)
+        m_writRevision = m_marksRevision;
     Q_EMIT ceremonyShownChanged();
+}
+
+void ExecutionEngine::marksMoved()
+{
+    ++m_marksRevision;
+    // The writ names a count and the user signed for the marks behind it; it is torn up, not amended.
+    setCeremonyShown(false);
 }
 
 void ExecutionEngine::setRollError(std::optional<QString> error)
@@ -331,6 +342,8 @@ QStringList ExecutionEngine::stayedLines() const
 
 void ExecutionEngine::presentCredentials()
 {
+    if (!readsMayChangeThePhase())
+        return;
     // The demonstration never reaches for Music, not even to compile the script.
     if (AxwrightDemo::isActive()) {
         readBlock();
@@ -344,8 +357,21 @@ void ExecutionEngine::presentCredentials()
         setPhase(Phase::consentWithheld(false));
 }
 
+bool ExecutionEngine::readsMayChangeThePhase() const
+{
+    return !runUnderWay() && m_phase != Phase::executing() && !m_ceremonyShown;
+}
+
+bool ExecutionEngine::isLatestRead(quint64 generation) const
+{
+    // Only the latest read lands, and only on the reading screen it put up.
+    return generation == m_readGeneration && m_phase == Phase::loading() && readsMayChangeThePhase();
+}
+
 void ExecutionEngine::readBlock()
 {
+    if (!readsMayChangeThePhase())
+        return;
     // The demonstration reads nothing: every read seeds the invented roster afresh.
     if (AxwrightDemo::isActive()) {
         AxwrightDemo::seed(*this, office());
@@ -362,21 +388,21 @@ void ExecutionEngine::readBlock()
             reprieved.insert(track.persistentID);
     }
     setPhase(Phase::loading());
-    readTask(std::move(reprieved), m_marked);
+    readTask(++m_readGeneration, std::move(reprieved), m_marked);
 }
 
-QCoro::Task<> ExecutionEngine::readTask(QSet<QString> reprieved, QSet<QString> previousMarks)
+QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks)
 {
     const QPointer<ExecutionEngine> self(this);
     co_await Pause(readPause);
-    if (!self)
+    if (!self || !isLatestRead(generation))
         co_return;
     {
         const QPointer<WarrantOffice> court(&office());
         co_await court->refresh();
     }
     // Nothing of Music is touched once the demonstration has begun meanwhile.
-    if (!self || !m_scripting || AxwrightDemo::isActive())
+    if (!self || !m_scripting || AxwrightDemo::isActive() || !isLatestRead(generation))
         co_return;
     auto answer = m_scripting->readBlock();
     if (!answer) {
@@ -408,6 +434,7 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
     if (row == FlatIndex::none)
         return; // only roster tracks can ever be marked
     const bool marking = !m_marked.contains(track.persistentID);
+    marksMoved();
     if (marking)
         m_marked.insert(track.persistentID);
     else
@@ -439,8 +466,11 @@ void ExecutionEngine::openMusic()
 
 void ExecutionEngine::sealCompleted()
 {
-    if (!m_ceremonyShown || m_phase != Phase::roster() || m_marked.isEmpty())
+    if (!m_ceremonyShown || m_phase != Phase::roster() || m_marked.isEmpty() || runUnderWay())
         return;
+    if (m_marksRevision != m_writRevision)
+        return; // the writ was drawn on other marks
+
     const auto list = markedTracks();
     if (list.isEmpty())
         return;
@@ -463,36 +493,42 @@ void ExecutionEngine::sealCompleted()
         setRollError(written.error());
         return;
     }
+    m_runUnderWay = true;
     setRoll(written.value());
     setRollError(std::nullopt);
     setCeremonyShown(false);
     setPhase(Phase::executing());
     setHaltRequested(false);
     setUnheardCount(0);
-    m_warrantToReport = office().standing();
-    run(list);
+    run(RunOrders{list, written.value(), office().standing()});
 }
 
-void ExecutionEngine::run(const QList<CondemnedTrack> &list)
+void ExecutionEngine::run(RunOrders orders)
 {
     if (!m_scripting) {
         // No bridge, so nothing was heard; the roll still gets its disposition.
-        const int n = int(list.size());
+        const int n = int(orders.list.size());
         setUnheardCount(n);
-        if (m_roll)
-            m_roll->appendDisposition(0, 0, {}, n, true, QDateTime::currentDateTime());
-        m_warrantToReport.reset();
+        if (orders.roll)
+            orders.roll->appendDisposition(0, 0, {}, n, true, QDateTime::currentDateTime());
+        endRun();
         setPhase(Phase::aftermath(true));
         answerWaitingQuit();
         return;
     }
-    runTask(list);
+    runTask(std::move(orders));
 }
 
-QCoro::Task<> ExecutionEngine::runTask(QList<CondemnedTrack> list)
+void ExecutionEngine::endRun()
+{
+    m_runUnderWay = false;
+}
+
+QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
 {
     const QPointer<ExecutionEngine> self(this);
     MusicScripting *bridge = m_scripting.get();
+    const auto &list = orders.list;
     const int n = int(list.size());
     int struck = 0;
     int gone = 0;
@@ -526,9 +562,10 @@ QCoro::Task<> ExecutionEngine::runTask(QList<CondemnedTrack> list)
             }
         } else if (answer.error().number == ScriptError::eventNotPermitted) {
             // Consent withdrawn: the refused subject was attempted, the rest are unheard.
-            if (m_roll)
-                m_roll->appendDisposition(struck, gone, stayed, n - (attempts + 1), true, QDateTime::currentDateTime());
-            reportService(struck + gone);
+            if (orders.roll)
+                orders.roll->appendDisposition(struck, gone, stayed, n - (attempts + 1), true, QDateTime::currentDateTime());
+            reportService(orders.warrantToReport, struck + gone);
+            endRun();
             setPhase(Phase::consentWithheld(true));
             answerWaitingQuit();
             co_return;
@@ -540,18 +577,20 @@ QCoro::Task<> ExecutionEngine::runTask(QList<CondemnedTrack> list)
     }
     const bool halted = attempts < n;
     setUnheardCount(n - attempts);
-    if (m_roll)
-        m_roll->appendDisposition(struck, gone, stayed, m_unheardCount, halted, QDateTime::currentDateTime());
-    reportService(struck + gone);
+    if (orders.roll)
+        orders.roll->appendDisposition(struck, gone, stayed, m_unheardCount, halted, QDateTime::currentDateTime());
+    reportService(orders.warrantToReport, struck + gone);
+    endRun();
     setPhase(Phase::aftermath(halted));
     answerWaitingQuit();
 }
 
-void ExecutionEngine::reportService(int served)
+void ExecutionEngine::reportService(std::optional<Warrant> &warrantToReport, int served)
 {
-    if (!m_warrantToReport)
+    // Emptied before the report, so the court hears of each run once.
+    if (!warrantToReport)
         return;
-    m_warrantToReport.reset();
+    warrantToReport.reset();
     office().reportServed(served);
 }
 
@@ -580,7 +619,8 @@ void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &pe
 void ExecutionEngine::requestHalt(bool quitAfter)
 {
     setHaltRequested(true);
-    m_quitAfterHalt = quitAfter;
+    // A plain halt after "HALT AND QUIT" leaves the quit waiting for the run's end.
+    m_quitAfterHalt = m_quitAfterHalt || quitAfter;
     if (quitAfter && m_phase != Phase::executing()) {
         m_quitAfterHalt = false;
         QuitReply::proceed();
@@ -654,10 +694,13 @@ QCoro::Task<> ExecutionEngine::pantomimeTask(QList<CondemnedTrack> list, std::sh
         setStrikeState(StrikeState::struck(), list.at(i).persistentID);
         ++struck;
     }
-    if (!self || !AxwrightDemo::isActive() || cancellation->isCancelled())
+    if (!self)
         co_return;
+    // However it ended, this pantomime is no longer under way.
     if (m_pantomime == cancellation)
         m_pantomime.reset();
+    if (!AxwrightDemo::isActive() || cancellation->isCancelled())
+        co_return;
     setUnheardCount(n - struck);
     setPhase(Phase::aftermath(struck < n));
     answerWaitingQuit();
@@ -673,4 +716,6 @@ void ExecutionEngine::adjournDemonstration()
     setUnheardCount(0);
     setRollError(std::nullopt);
     setPhase(Phase::credentials());
+    // A quit that waited for the pantomime is answered now, as its own ending would have a moment later.
+    answerWaitingQuit();
 }

@@ -72,6 +72,10 @@ public:
     [[nodiscard]] int unheardCount() const { return m_unheardCount; }
     [[nodiscard]] std::optional<MortuaryRoll> roll() const { return m_roll; }
     [[nodiscard]] bool hasScripting() const { return m_scripting != nullptr; }
+    // A run (or the demonstration's pantomime) has begun and not yet ended.
+    [[nodiscard]] bool runUnderWay() const { return m_runUnderWay || m_pantomime != nullptr; }
+    // Moves on every change of the marks or the roster; the writ is good only for the revision it was drawn on.
+    [[nodiscard]] quint64 marksRevision() const { return m_marksRevision; }
 
     // Derived.
     [[nodiscard]] QList<CondemnedTrack> markedTracks() const;
@@ -141,6 +145,14 @@ Q_SIGNALS:
 private:
     friend struct EngineBench; // measures the engine's half of a read without Music
 
+    // What a run was sealed with and carries to its end, whatever the engine holds meanwhile.
+    struct RunOrders
+    {
+        QList<CondemnedTrack> list;
+        std::optional<MortuaryRoll> roll;
+        std::optional<Warrant> warrantToReport;
+    };
+
     [[nodiscard]] WarrantOffice &office() const;
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
     // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
@@ -151,15 +163,21 @@ private:
     void setHaltRequested(bool requested);
     void setUnheardCount(int count);
     void setRoll(std::optional<MortuaryRoll> roll);
+    // The marks or the roster changed: an open writ no longer names what would be struck.
+    void marksMoved();
 
-    QCoro::Task<> readTask(QSet<QString> reprieved, QSet<QString> previousMarks);
+    // No read starts, and none lands, during a run or under an open writ.
+    [[nodiscard]] bool readsMayChangeThePhase() const;
+    [[nodiscard]] bool isLatestRead(quint64 generation) const;
+    QCoro::Task<> readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks);
     void applyRead(ReadOutcome outcome);
-    void run(const QList<CondemnedTrack> &list);
-    QCoro::Task<> runTask(QList<CondemnedTrack> list);
+    void run(RunOrders orders);
+    QCoro::Task<> runTask(RunOrders orders);
+    void endRun();
     void runDemonstration(const QList<CondemnedTrack> &list);
     QCoro::Task<> pantomimeTask(QList<CondemnedTrack> list, std::shared_ptr<Cancellation> cancellation);
     void cancelPantomime();
-    void reportService(int served);
+    void reportService(std::optional<Warrant> &warrantToReport, int served);
     void answerWaitingQuit();
 
     // The tallies are kept up to date as the roster changes, so reading them costs nothing.
@@ -174,7 +192,6 @@ private:
     QSet<QString> m_marked;
     std::optional<Warrant> m_rosterWarrant;
     int m_warrantNamedCount = 0;
-    std::optional<Warrant> m_warrantToReport;
     bool m_ceremonyShown = false;
     std::optional<QString> m_rollError;
     int m_currentSentence = 0;
@@ -183,6 +200,10 @@ private:
     bool m_quitAfterHalt = false;
     std::optional<MortuaryRoll> m_roll;
     std::shared_ptr<Cancellation> m_pantomime;
+    bool m_runUnderWay = false;
+    quint64 m_readGeneration = 0; // the latest read begun
+    quint64 m_marksRevision = 0;
+    quint64 m_writRevision = 0; // the marks revision the open writ was drawn on
     std::unique_ptr<MusicScripting> m_scripting;
     RosterModel *m_rosterModel = nullptr;
     WarrantOffice *m_office = nullptr;

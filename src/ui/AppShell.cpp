@@ -120,6 +120,11 @@ void AppShell::quitNow()
 
 AppShell::ReturnAction AppShell::becameActive(ExecutionEngine *engine, WarrantOffice *office)
 {
+    return comeBack(engine, office);
+}
+
+AppShell::ReturnAction AppShell::comeBack(ExecutionEngine *engine, WarrantOffice *office)
+{
     if (!engine)
         return ReturnAction::Nothing;
     const auto action = returnAction(AxwrightDemo::isActive(), engine->phase(), engine->ceremonyShown());

@@ -46,6 +46,9 @@ public:
     // A quit during a run asks the user first; in every other phase it goes ahead at once.
     [[nodiscard]] static bool asksBeforeQuitting(const Phase &phase);
     [[nodiscard]] static ReturnAction returnAction(bool demonstration, const Phase &phase, bool ceremonyShown);
+    // Does what returnAction() says for the engine as it stands: coming back to the window, a URL
+    // handed over and a second launch all go through here. A null office refreshes nothing.
+    static ReturnAction comeBack(ExecutionEngine *engine, WarrantOffice *office);
     // The pane that governs Music's automation consent on this desktop; empty where there is none.
     [[nodiscard]] static QUrl automationSettingsURL();
     // The fixed dark palette the window asks for, whatever the desktop's appearance.

@@ -6,6 +6,19 @@
 #include "engine/ExecutionEngine.h"
 #include "platform/Workspace.h"
 
+namespace {
+std::function<bool()> &leavingGuard()
+{
+    static std::function<bool()> guard;
+    return guard;
+}
+} // namespace
+
+void DemoBridge::setLeavingGuard(std::function<bool()> mayBecomeTheOffice)
+{
+    leavingGuard() = std::move(mayBecomeTheOffice);
+}
+
 DemoBridge::DemoBridge(ExecutionEngine *engine, WarrantOffice *office, QObject *parent)
     : QObject(parent), m_engine(engine), m_office(office)
 {
@@ -42,6 +55,9 @@ void DemoBridge::seed()
 
 void DemoBridge::leave()
 {
+    // Leaving makes this process an office: never a second one beside a running office.
+    if (const auto &guard = leavingGuard(); guard && !guard())
+        return;
     setActive(false);
     m_engine->adjournDemonstration();
     m_office->restoreAfterDemonstration();

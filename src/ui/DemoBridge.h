@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <functional>
 
 class ExecutionEngine;
 class WarrantOffice;
@@ -30,6 +31,10 @@ public:
 
     // Re-read the flag after something outside the screens changed it.
     void notifyActiveChanged();
+
+    // Asked before the demonstration is left: true when this process may go on as the office;
+    // false when another office is running and this process hands over to it instead. Unset: true.
+    static void setLeavingGuard(std::function<bool()> mayBecomeTheOffice);
 
 Q_SIGNALS:
     void activeChanged();

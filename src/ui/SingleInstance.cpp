@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
 
 #include <QCoreApplication>
@@ -55,8 +56,9 @@ SingleInstance &SingleInstance::shared()
     return *instance;
 }
 
-SingleInstance::SingleInstance(ExecutionEngine *engine, QString folder, QObject *parent)
-    : QObject(parent), m_engine(engine), m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
+SingleInstance::SingleInstance(ExecutionEngine *engine, QString folder, QObject *parent, WarrantOffice *office)
+    : QObject(parent), m_engine(engine), m_office(office),
+      m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
 {
 }
 
@@ -93,15 +95,23 @@ std::optional<QUrl> SingleInstance::urlIn(const QStringList &arguments)
     return std::nullopt;
 }
 
-bool SingleInstance::rereadsOnURL(const Phase &phase)
-{
-    return phase.kind() != Phase::Kind::Credentials && phase.kind() != Phase::Kind::Executing;
-}
-
 std::optional<int> SingleInstance::claim(const QStringList &arguments)
 {
-    // A capture neither hands off to a running office nor keeps a later one from starting.
-    if (arguments.contains(QStringLiteral("-AxwrightDemo")) || m_folder.isEmpty() || m_lock)
+    // A demonstration or a capture neither hands off to a running office nor keeps a later one from
+    // starting; a demonstration takes part once it is left (claimOnLeavingDemonstration).
+    if (arguments.contains(QStringLiteral("-AxwrightDemo")))
+        return std::nullopt;
+    return takeOffice(arguments);
+}
+
+std::optional<int> SingleInstance::claimOnLeavingDemonstration()
+{
+    return takeOffice({});
+}
+
+std::optional<int> SingleInstance::takeOffice(const QStringList &arguments)
+{
+    if (m_folder.isEmpty() || m_lock)
         return std::nullopt;
 
     m_lock = std::make_unique<QLockFile>(lockPath());
@@ -196,13 +206,16 @@ void SingleInstance::readRequest(QLocalSocket *socket)
     answer(*request);
 }
 
-void SingleInstance::answer(Request request)
+AppShell::ReturnAction SingleInstance::answer(Request request)
 {
     bringWindowsForward();
     ExecutionEngine *engine = m_sharedEngine ? &ExecutionEngine::shared() : m_engine.data();
-    if (request == Request::Open && engine && rereadsOnURL(engine->phase()))
-        engine->readBlock();
+    WarrantOffice *office = m_sharedEngine ? &WarrantOffice::shared() : m_office.data();
+    // A URL does what coming back to the window does, so the two can never disagree about when a
+    // read may start (never during credentials, a run, or under an open writ).
+    const auto action = request == Request::Open ? AppShell::comeBack(engine, office) : AppShell::ReturnAction::Nothing;
     Q_EMIT requestAnswered(request);
+    return action;
 }
 
 void SingleInstance::bringWindowsForward()

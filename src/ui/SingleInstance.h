@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Phase.h"
+#include "AppShell.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +11,7 @@
 #include <optional>
 
 class ExecutionEngine;
+class WarrantOffice;
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
@@ -28,32 +29,36 @@ public:
 
     static SingleInstance &shared();
     // engine: the one a URL re-reads (none: nothing is re-read); folder: where the lock and the socket
-    // live, by default the user's runtime folder.
-    explicit SingleInstance(ExecutionEngine *engine = nullptr, QString folder = QString(), QObject *parent = nullptr);
+    // live, by default the user's runtime folder; office: the one a URL on the opening screen refreshes.
+    explicit SingleInstance(ExecutionEngine *engine = nullptr, QString folder = QString(), QObject *parent = nullptr,
+                            WarrantOffice *office = nullptr);
     ~SingleInstance() override;
 
     // Decides this launch's fate: an exit status when a running office took the request (or could
     // not be reached), none when this process is the office and now listens for later launches.
-    // Capture launches always run on their own.
+    // Demonstration and capture launches run on their own.
     [[nodiscard]] std::optional<int> claim(const QStringList &arguments);
+    // A demonstration launch that leaves the demonstration becomes the office only if none is
+    // running: otherwise it hands over (the running office comes forward) and gets its exit status.
+    [[nodiscard]] std::optional<int> claimOnLeavingDemonstration();
 
     // The first argument after the program's path that parses as an axwright: URL.
     [[nodiscard]] static std::optional<QUrl> urlIn(const QStringList &arguments);
-    // A URL re-reads The Block unless the office awaits credentials or is carrying out a warrant.
-    [[nodiscard]] static bool rereadsOnURL(const Phase &phase);
     [[nodiscard]] static QString defaultFolder();
 
     [[nodiscard]] QString socketPath() const;
     [[nodiscard]] QString lockPath() const;
     [[nodiscard]] bool isListening() const;
 
-    // What the running office does with a request: every window to the front, and for a URL a fresh read.
-    void answer(Request request);
+    // What the running office does with a request: every window to the front, and for a URL what
+    // coming back to the window does (AppShell::returnAction), which it gives back.
+    AppShell::ReturnAction answer(Request request);
 
 Q_SIGNALS:
     void requestAnswered(SingleInstance::Request request);
 
 private:
+    [[nodiscard]] std::optional<int> takeOffice(const QStringList &arguments);
     [[nodiscard]] int handOff(const QStringList &arguments);
     bool listen();
     void accept();
@@ -61,6 +66,7 @@ private:
     static void bringWindowsForward();
 
     QPointer<ExecutionEngine> m_engine;
+    QPointer<WarrantOffice> m_office;
     bool m_sharedEngine = false;
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;

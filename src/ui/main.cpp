@@ -1,6 +1,7 @@
 #include "AppShell.h"
 #include "Capture.h"
 #include "CoreTypes.h"
+#include "DemoBridge.h"
 #include "SingleInstance.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,15 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QGuiApplication::setPalette(AppShell::darkPalette());
 
+    // A demonstration launch ran on its own; leaving it, it becomes the office unless one runs
+    // already, which then comes forward while this window closes.
+    DemoBridge::setLeavingGuard([] {
+        const auto handedOver = SingleInstance::shared().claimOnLeavingDemonstration();
+        if (!handedOver)
+            return true;
+        QCoreApplication::exit(*handedOver);
+        return false;
+    });
     AppShell::shared().installDesktop();
     CoreTypes::useShared();
 

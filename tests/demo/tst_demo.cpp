@@ -311,17 +311,21 @@ private Q_SLOTS:
         QCOMPARE(engine().struckCount(), 1);
     }
 
+    // Leaving after "HALT AND QUIT" answers the quit, once, as the pantomime's own end would have.
     void leavingDuringAPantomime()
     {
         harness::QuitRecorder quits;
         enter();
+        int quitsWhenLeft = -1;
         atSentence(2, [&] {
-            engine().requestHalt(true); // a quit waiting for this pantomime is never answered by it
+            engine().requestHalt(true);
             AxwrightDemo::setActive(false);
             engine().adjournDemonstration();
+            quitsWhenLeft = quits.proceeded;
         });
         seal();
         QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), Phase::credentials(), 5000);
+        QCOMPARE(quitsWhenLeft, 1);
         QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
         QSignalSpy rows(engine().rosterModel(), &QAbstractItemModel::dataChanged);
         QSignalSpy unheard(m_engine.get(), &ExecutionEngine::unheardCountChanged);
@@ -329,17 +333,25 @@ private Q_SLOTS:
         QCOMPARE(phases.count(), 0);
         QCOMPARE(rows.count(), 0);
         QCOMPARE(unheard.count(), 0);
-        QCOMPARE(quits.proceeded, 0);
+        QCOMPARE(quits.proceeded, 1);
         QVERIFY(engine().roster().isEmpty());
         QVERIFY(engine().marked().isEmpty());
         QVERIFY(!engine().rosterWarrant());
         QCOMPARE(engine().warrantNamedCount(), 0);
         QCOMPARE(engine().currentSentence(), 0);
         QVERIFY(!engine().haltRequested());
+
+        // The quit was answered, not left armed: the next run ends without quitting.
+        enter();
+        seal();
+        waitForTheEnd();
+        QCOMPARE(engine().phase(), Phase::aftermath(false));
+        QCOMPARE(quits.proceeded, 1);
     }
 
-    // A new pantomime calls off the old one; only the new one strikes and ends the run.
-    void aSecondPantomimeCancelsTheFirst()
+    // A seal while a pantomime is under way, even over a roster phase, starts no second one: the
+    // first goes on and alone strikes and ends the run.
+    void aSecondSealDuringAPantomimeIsRefused()
     {
         enter();
         QSignalSpy strikes(engine().rosterModel(), &QAbstractItemModel::dataChanged);
@@ -347,13 +359,16 @@ private Q_SLOTS:
             engine().setPhase(Phase::roster());
             engine().setCeremonyShown(true);
             engine().sealCompleted();
+            QVERIFY(engine().runUnderWay());
+            QCOMPARE(engine().currentSentence(), 2);
         });
         seal();
         QSignalSpy aftermaths(m_engine.get(), &ExecutionEngine::phaseChanged);
-        waitForTheEnd();
-        QTest::qWait(800); // room for a pantomime that was not called off to show itself
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase().kind(), Phase::Kind::Aftermath, 10000);
+        QTest::qWait(800); // room for a second pantomime to show itself
         QCOMPARE(engine().phase(), Phase::aftermath(false));
-        QCOMPARE(strikes.count(), 1 + 8); // demo-0 by the first, all eight by the second
+        QVERIFY(!engine().runUnderWay());
+        QCOMPARE(strikes.count(), 8); // each subject once, by the one pantomime
         QCOMPARE(engine().struckCount(), 8);
         QCOMPARE(engine().unheardCount(), 0);
         QCOMPARE(engine().currentSentence(), 8);

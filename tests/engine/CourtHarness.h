@@ -62,10 +62,14 @@ public:
     // What GET /v1/warrant answers from now on.
     void serve(const std::optional<Warrant> &warrant)
     {
-        QJsonObject envelope;
-        envelope.insert(QStringLiteral("warrant"), warrant ? QJsonValue(toJson(*warrant)) : QJsonValue());
-        m_court.setDefault("/v1/warrant", TestCourt::Answer::json(200, QJsonDocument(envelope).toJson(QJsonDocument::Compact)));
+        m_court.setDefault("/v1/warrant", TestCourt::Answer::json(200, envelopeOf(warrant)));
     }
+    // What the next GET /v1/warrant alone answers, after a delay: a slow court under one read.
+    void serveNext(const std::optional<Warrant> &warrant, std::chrono::milliseconds delay)
+    {
+        m_court.enqueue("/v1/warrant", TestCourt::Answer::json(200, envelopeOf(warrant)).after(delay));
+    }
+    [[nodiscard]] int warrantRequests() const { return int(m_court.requests("/v1/warrant").size()); }
 
     static Warrant warrant(double issuedAt, const QList<std::pair<QString, QString>> &subjects)
     {
@@ -95,6 +99,12 @@ public:
     }
 
 private:
+    static QByteArray envelopeOf(const std::optional<Warrant> &warrant)
+    {
+        QJsonObject envelope;
+        envelope.insert(QStringLiteral("warrant"), warrant ? QJsonValue(toJson(*warrant)) : QJsonValue());
+        return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    }
     static QJsonObject toJson(const Warrant &warrant)
     {
         QJsonArray subjects;

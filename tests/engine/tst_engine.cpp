@@ -374,6 +374,82 @@ private Q_SLOTS:
         QCOMPARE(engine().warrantNamedCount(), 0);
     }
 
+    // Two reads overlap on a slow court: the older one lands last and is dropped, whatever it found,
+    // so an unmark made after the newer one stays as the user left it.
+    void aStaleReadAfterAnUnmark_data()
+    {
+        QTest::addColumn<bool>("consentWithdrawn");
+        QTest::addRow("the library unchanged") << false;
+        QTest::addRow("consent withdrawn meanwhile") << true;
+    }
+    void aStaleReadAfterAnUnmark()
+    {
+        QFETCH(bool, consentWithdrawn);
+        harness::Library music;
+        const auto ids = music.add({"One|A", "Two|B", "Three|C"});
+        m_court->pair();
+        const auto standing = harness::Court::warrant(1000, {{"One", "A"}, {"Two", "B"}, {"Three", "C"}});
+        m_court->serve(standing);
+        present();
+        QCOMPARE(engine().marked(), set(ids));
+
+        // The older read waits on the court, and its answer names one more subject; the newer is answered at once.
+        auto later = standing;
+        later.subjects.append(WarrantSubject{QStringLiteral("cat-Ghost"), QStringLiteral("Ghost"), QStringLiteral("G")});
+        m_court->serveNext(later, std::chrono::milliseconds(2500));
+        const int asked = m_court->warrantRequests();
+        engine().readBlock();
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests(), asked + 1, 10000);
+        read();
+        QCOMPARE(engine().phase(), Phase::roster());
+        engine().toggle(engine().roster().at(1)); // unmark Two
+        if (consentWithdrawn)
+            music.setConsent(false);
+        const auto roster = rosterIDs();
+        QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
+        QSignalSpy marks(m_engine.get(), &ExecutionEngine::markedChanged);
+        QSignalSpy rosters(m_engine.get(), &ExecutionEngine::rosterChanged);
+
+        // The older answer has landed once the office holds its warrant.
+        const auto landed = [&] { return m_court->office().standing() && m_court->office().standing()->subjects.size() == 4; };
+        QTRY_VERIFY_WITH_TIMEOUT(landed(), 10000);
+        QCOMPARE(engine().phase(), Phase::roster());
+        QCOMPARE(engine().marked(), set({ids[0], ids[2]}));
+        QCOMPARE(rosterIDs(), roster);
+        QCOMPARE(phases.count(), 0);
+        QCOMPARE(marks.count(), 0);
+        QCOMPARE(rosters.count(), 0);
+    }
+
+    // No read starts under an open writ or during a run, and a change of marks tears the writ up.
+    void theWritHoldsTheMarks()
+    {
+        harness::Library music;
+        const auto ids = music.add({"One|A", "Two|B"});
+        present();
+        engine().setCeremonyShown(true);
+        const auto revision = engine().marksRevision();
+        music.add({"Three|C"});
+        engine().readBlock();
+        engine().presentCredentials();
+        QCOMPARE(engine().phase(), Phase::roster());
+        QVERIFY(engine().ceremonyShown());
+        QCOMPARE(engine().marksRevision(), revision);
+
+        QSignalSpy closed(m_engine.get(), &ExecutionEngine::ceremonyShownChanged);
+        engine().toggleRow(0);
+        QVERIFY(!engine().ceremonyShown());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(engine().marksRevision() != revision);
+        engine().sealCompleted();
+        QCOMPARE(engine().phase(), Phase::roster());
+
+        engine().setPhase(Phase::executing()); // as during a run
+        engine().readBlock();
+        QCOMPARE(engine().phase(), Phase::executing());
+        QCOMPARE(rosterIDs(), ids);
+    }
+
     void openMusic()
     {
         harness::RecordingWorkspace workspace;

@@ -268,6 +268,80 @@ private Q_SLOTS:
         QCOMPARE(quits.proceeded, 2);
     }
 
+    // A plain halt after "HALT AND QUIT", or "HALT AND QUIT" after a halt: the quit is answered once,
+    // when the run has ended.
+    void haltAndQuitIsKept_data()
+    {
+        QTest::addColumn<QList<bool>>("quitAfter");
+        QTest::addRow("a halt after halt and quit") << QList<bool>{true, false};
+        QTest::addRow("halt and quit after a halt") << QList<bool>{false, true};
+        QTest::addRow("halt and quit twice, then a halt") << QList<bool>{true, true, false};
+    }
+    void haltAndQuitIsKept()
+    {
+        QFETCH(QList<bool>, quitAfter);
+        harness::QuitRecorder quits;
+        prepare({"A|1", "B|2", "C|3"});
+        int quitsAtAftermath = -1;
+        connect(m_engine.get(), &ExecutionEngine::phaseChanged, this, [&] {
+            if (engine().phase().kind() == Phase::Kind::Aftermath)
+                quitsAtAftermath = quits.proceeded;
+        });
+        atSentence(2, [&] {
+            for (const bool quit : quitAfter)
+                engine().requestHalt(quit);
+        });
+        seal();
+        waitForTheEnd();
+        QCOMPARE(engine().phase(), Phase::aftermath(true));
+        QCOMPARE(quitsAtAftermath, 0);
+        QCOMPARE(quits.proceeded, 1);
+    }
+
+    // A read that was waiting on a slow court when the seal came lands mid-run: the run keeps its
+    // phase, its roster and its roll, a second seal starts nothing, and the court hears of one run.
+    void aStaleReadDuringARun()
+    {
+        const QStringList tracks{"A|1", "B|2", "C|3"};
+        const auto standing = harness::Court::warrant(1.7e12, subjectsOf(tracks));
+        prepare(tracks, standing);
+        auto later = standing;
+        later.subjects.append(WarrantSubject{QStringLiteral("cat-Ghost"), QStringLiteral("Ghost"), QStringLiteral("G")});
+        m_court->serveNext(later, std::chrono::milliseconds(2500));
+        const int asked = m_court->warrantRequests();
+        engine().readBlock();
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests(), asked + 1, 10000);
+        engine().readBlock();
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), Phase::roster(), 10000);
+        const int rows = int(engine().roster().size());
+
+        bool heldThrough = false;
+        atSentence(2, [&] {
+            // The run waits here until the older read's answer has come and been dealt with.
+            QTRY_VERIFY_WITH_TIMEOUT(m_court->office().standing() && m_court->office().standing()->subjects.size() == 4,
+                                     10000);
+            QCOMPARE(engine().phase(), Phase::executing());
+            QCOMPARE(int(engine().roster().size()), rows);
+            engine().setCeremonyShown(true);
+            engine().sealCompleted();
+            QCOMPARE(engine().phase(), Phase::executing());
+            QCOMPARE(harness::rollFiles().size(), 1);
+            engine().setCeremonyShown(false);
+            heldThrough = true;
+        });
+        seal();
+        waitForTheEnd();
+        QVERIFY(heldThrough);
+        QCOMPARE(engine().phase(), Phase::aftermath(false));
+        QCOMPARE(states(), (QList<StrikeState::Kind>{StrikeState::Kind::Struck, StrikeState::Kind::Struck,
+                                                     StrikeState::Kind::Struck}));
+        QVERIFY(m_music->ids().isEmpty());
+        const auto roll = onlyRoll();
+        QVERIFY2(roll.contains(QStringLiteral("\n3 STRUCK \u00B7 0 STAYED\n")), qPrintable(roll));
+        QCOMPARE(roll.count(QStringLiteral(" STRUCK \u00B7 ")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->reports(), QList<int>{3}, 10000);
+    }
+
     // A retry marks only the stayed, writes a second roll and counts the earlier strikes too.
     void retryTheStayed()
     {

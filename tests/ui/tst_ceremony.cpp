@@ -1,6 +1,8 @@
 #include "ViewHarness.h"
 
+#include "AppShell.h"
 #include "CeremonyTexts.h"
+#include "SingleInstance.h"
 #include "Theme.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
@@ -42,6 +44,8 @@ private slots:
     void escapeClosesWithoutSealing();
     void stayTheHandClosesWithoutSealing();
     void sealWithoutABridgeEndsHalted();
+    void theSealStrikesWhatTheWritShowed_data();
+    void theSealStrikesWhatTheWritShowed();
     void accessibility();
 
 private:
@@ -62,6 +66,9 @@ private:
     // With AXWRIGHT_SHOT_DIR set, keeps a picture of the window there for a person to look at.
     void saveShot(const QString &name) const;
     [[nodiscard]] QStringList libraryTracks() const;
+    [[nodiscard]] QSet<QString> libraryIDs() const;
+    // Runs the stand-in library's tool on the test's library; its standard output, trimmed.
+    QString tool(const QStringList &arguments) const;
     [[nodiscard]] QString documents() const { return m_home.path() + QStringLiteral("/Documents"); }
 
     TestHome m_home;
@@ -210,6 +217,23 @@ QStringList CeremonyTest::libraryTracks() const
                {QStringLiteral("--library"), m_library, QStringLiteral("list")});
     tool.waitForFinished(30000);
     return QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QSet<QString> CeremonyTest::libraryIDs() const
+{
+    QSet<QString> ids;
+    for (const auto &line : libraryTracks())
+        ids.insert(line.section(QLatin1Char('\t'), 0, 0));
+    return ids;
+}
+
+QString CeremonyTest::tool(const QStringList &arguments) const
+{
+    QProcess run;
+    run.start(qEnvironmentVariable("AXWRIGHT_BIN_DIR") + QStringLiteral("/axwright-music"),
+              QStringList{QStringLiteral("--library"), m_library} + arguments);
+    run.waitForFinished(30000);
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
 }
 
 void CeremonyTest::countSentenceAndPhrase_data()
@@ -498,6 +522,72 @@ void CeremonyTest::sealWithoutABridgeEndsHalted()
     QVERIFY(m_engine->phaseFlag());
     QCOMPARE(m_engine->unheardCount(), 3);
     QCOMPARE(rollFiles().size(), 1);
+}
+
+void CeremonyTest::theSealStrikesWhatTheWritShowed_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addRow("a URL handed over") << "url";
+    QTest::addRow("coming back to the window") << "return";
+    QTest::addRow("a re-read asked for") << "read";
+    QTest::addRow("a mark taken off and put back") << "toggle";
+}
+
+// A track joins The Block while the writ is open, and something asks for a fresh read: the writ
+// still names what it named, and the seal strikes exactly that. A change of marks tears it up.
+void CeremonyTest::theSealStrikesWhatTheWritShowed()
+{
+    QFETCH(QString, meanwhile);
+    QVERIFY(readSampleLibrary());
+    QVERIFY(loadSheet());
+    const auto shown = m_engine->marked();
+    const int count = int(shown.size());
+    const auto sentence = item("countSentence")->property("text").toString();
+
+    const auto late = tool({QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Late Arrival"),
+                            QStringLiteral("--artist"), QStringLiteral("Nobody Saw")});
+    QVERIFY(!late.isEmpty());
+    tool({QStringLiteral("block"), QStringLiteral("add"), late});
+    QVERIFY(tool({QStringLiteral("block"), QStringLiteral("show")}).contains(late));
+    const auto before = libraryIDs();
+    QVERIFY(before.contains(late));
+
+    if (meanwhile == "url") {
+        SingleInstance office(m_engine.get(), m_home.path(), nullptr, m_office.get());
+        QCOMPARE(office.answer(SingleInstance::Request::Open), AppShell::ReturnAction::Nothing);
+    } else if (meanwhile == "return") {
+        QCOMPARE(AppShell::comeBack(m_engine.get(), m_office.get()), AppShell::ReturnAction::Nothing);
+    } else if (meanwhile == "read") {
+        m_engine->readBlock();
+    } else {
+        m_engine->toggleRow(0);
+        QVERIFY(!m_engine->ceremonyShown()); // the writ is torn up at once
+        m_engine->toggleRow(0);
+        QCOMPARE(m_engine->marked(), shown);
+    }
+    const bool torn = meanwhile == "toggle";
+    QCOMPARE(m_engine->phase(), Phase::roster());
+    QCOMPARE(m_engine->marked(), shown);
+    QCOMPARE(m_engine->ceremonyShown(), !torn);
+    QCOMPARE(item("countSentence")->property("text").toString(), sentence);
+
+    typeSignature(QStringLiteral("condemn %1").arg(count));
+    QVERIFY(item("seal")->isEnabled());
+    holdSeal(2300);
+    if (torn) {
+        // The hold completed on a writ that no longer stands: nothing was written or struck.
+        QTRY_VERIFY(!item("seal")->property("pressed").toBool());
+        QCOMPARE(m_engine->phase(), Phase::roster());
+        QVERIFY(rollFiles().isEmpty());
+        QCOMPARE(libraryIDs(), before);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->phaseName(), QStringLiteral("aftermath"), 20000);
+    QVERIFY(!m_engine->phaseFlag());
+    QCOMPARE(m_engine->struckCount(), count);
+    QCOMPARE(rollFiles().size(), 1);
+    QCOMPARE(libraryIDs(), before - shown);
+    QVERIFY(libraryIDs().contains(late));
 }
 
 void CeremonyTest::accessibility()

@@ -1,12 +1,17 @@
 // One office per user: which arguments are URLs, when a URL re-reads The Block, the lock and socket
 // in the runtime folder, and the hand-off between two real processes.
 //
-// The test executable doubles as the processes it talks to: "--office <phase>" is a running office
-// that reports on standard output what it was asked and what its engine did; "--second <args…>" is
-// a later launch that ends with the status the hand-off gives it (2 when it would run on its own).
+// The test executable doubles as the processes it talks to: "--office <phase> [minimized] [sheet]"
+// is a running office that reports on standard output what it was asked and what its engine did;
+// "--second <args…>" is a later launch that ends with the status the hand-off gives it (2 when it
+// would run on its own); "--demo" is a demonstration launch that then leaves the demonstration.
 
+#include "DemoBridge.h"
 #include "SingleInstance.h"
+#include "court/WarrantOffice.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
+#include "music/MusicScripting.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +19,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -54,8 +60,11 @@ int runOffice(int argc, char **argv)
     QWindow window;
     window.resize(760, 660);
     window.show();
-    if (argc > 3 && QByteArray(argv[3]) == "minimized")
+    const auto extra = QCoreApplication::arguments().mid(3);
+    if (extra.contains(QStringLiteral("minimized")))
         window.showMinimized();
+    if (extra.contains(QStringLiteral("sheet")))
+        engine.setCeremonyShown(true);
     say(QStringLiteral("STARTED %1").arg(window.windowStates() & Qt::WindowMinimized ? QStringLiteral("minimized")
                                                                                       : QStringLiteral("shown")));
 
@@ -71,6 +80,21 @@ int runOffice(int argc, char **argv)
                 .arg(request == SingleInstance::Request::Open ? QStringLiteral("open") : QStringLiteral("raise"),
                      minimized ? QStringLiteral("minimized") : QStringLiteral("shown")));
     });
+    say(instance.isListening() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
+    return app.exec();
+}
+
+// A demonstration launch that leaves the demonstration at once: it hands over to a running office
+// (its status is the hand-off's) or, with none running, becomes the office and answers later launches.
+int runDemo(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    SingleInstance instance;
+    if (instance.claim({QCoreApplication::applicationFilePath(), QStringLiteral("-AxwrightDemo")}))
+        return 3; // a demonstration launch must start on its own
+    if (const auto handedOver = instance.claimOnLeavingDemonstration())
+        return *handedOver;
+    QObject::connect(&instance, &SingleInstance::requestAnswered, [] { say(QStringLiteral("ANSWERED")); });
     say(instance.isListening() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
     return app.exec();
 }
@@ -98,8 +122,9 @@ private Q_SLOTS:
 
     void urlIn_data();
     void urlIn();
-    void rereadsOnURL_data();
-    void rereadsOnURL();
+    void aURLDoesWhatComingBackDoes_data();
+    void aURLDoesWhatComingBackDoes();
+    void leavingTheDemonstrationAsksFirst();
 
     void theFirstLaunchListensForTheUserAlone();
     void aCrashedOfficeLeavesNothingInTheWay();
@@ -110,12 +135,14 @@ private Q_SLOTS:
     void aMinimizedOfficeComesBack();
     void captureLaunchDoesNotHandOff();
     void anOfficeThatDoesNotAnswer();
+    void aDemonstrationLeftBesideAnOfficeHandsOver();
+    void aDemonstrationLeftAloneBecomesTheOffice();
     void theBuiltOfficeHandsOff();
     void theBuiltOfficeAnswers();
 
 private:
     QProcessEnvironment environment() const;
-    bool startOffice(const QString &phase, const QStringList &extra = {});
+    bool startOffice(const QString &phase, const QStringList &extra = {}, const QString &mode = QStringLiteral("--office"));
     QString waitForLine(const QString &prefix, int timeoutMs = 20000);
     int second(const QStringList &arguments, QByteArray *standardError = nullptr);
 
@@ -181,24 +208,72 @@ void tst_SingleInstance::urlIn()
         QCOMPARE(found->toString(), url);
 }
 
-void tst_SingleInstance::rereadsOnURL_data()
+void tst_SingleInstance::aURLDoesWhatComingBackDoes_data()
 {
     QTest::addColumn<QString>("phase");
-    QTest::addColumn<bool>("rereads");
-    QTest::addRow("credentials") << QStringLiteral("credentials") << false;
-    QTest::addRow("executing") << QStringLiteral("executing") << false;
-    for (const char *name : {"loading", "noBlock", "emptyBlock", "roster", "consentWithheld", "readFailed", "aftermath"})
-        QTest::addRow("%s", name) << QString::fromLatin1(name) << true;
+    QTest::addColumn<bool>("sheet");
+    QTest::addColumn<bool>("demonstration");
+    for (const char *name : {"credentials", "loading", "noBlock", "emptyBlock", "roster", "executing", "consentWithheld",
+                             "readFailed", "aftermath"}) {
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << false << false;
+        QTest::addRow("%s, sheet open", name) << QString::fromLatin1(name) << true << false;
+        QTest::addRow("%s, demonstration", name) << QString::fromLatin1(name) << false << true;
+    }
 }
 
-void tst_SingleInstance::rereadsOnURL()
+// The hand-off takes the very rule of coming back to the window, and a read it refuses starts nothing.
+void tst_SingleInstance::aURLDoesWhatComingBackDoes()
 {
     QFETCH(QString, phase);
-    QFETCH(bool, rereads);
-    QCOMPARE(phaseNamed(phase).name(), phase);
-    QCOMPARE(SingleInstance::rereadsOnURL(phaseNamed(phase)), rereads);
-    if (phase == QStringLiteral("aftermath"))
-        QVERIFY(SingleInstance::rereadsOnURL(Phase::aftermath(true)));
+    QFETCH(bool, sheet);
+    QFETCH(bool, demonstration);
+    ExecutionEngine engine;
+    // Without a bridge a read would present credentials; a factory that makes none shows that as a phase change.
+    engine.setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    engine.setPhase(phaseNamed(phase));
+    QCOMPARE(engine.phaseName(), phase);
+    engine.setCeremonyShown(sheet);
+    AxwrightDemo::setActive(demonstration);
+    SingleInstance instance(&engine, m_runtime);
+    const auto expected = AppShell::returnAction(demonstration, engine.phase(), sheet);
+
+    QCOMPARE(instance.answer(SingleInstance::Request::Raise), AppShell::ReturnAction::Nothing);
+    QCOMPARE(engine.phaseName(), phase);
+    const auto action = instance.answer(SingleInstance::Request::Open);
+    AxwrightDemo::setActive(false);
+    QCOMPARE(action, expected);
+    QCOMPARE(engine.phaseName() != phase, action == AppShell::ReturnAction::ReadBlock);
+    QCOMPARE(engine.ceremonyShown(), sheet);
+}
+
+// A demonstration that may not become the office stays as it is; one that may is left as always.
+void tst_SingleInstance::leavingTheDemonstrationAsksFirst()
+{
+    ExecutionEngine engine;
+    WarrantOffice office(nullptr);
+    DemoBridge demo(&engine, &office);
+    AxwrightDemo::setActive(true);
+    demo.seed();
+    QCOMPARE(engine.phase(), Phase::roster());
+    int asked = 0;
+    bool mayLeave = false;
+    DemoBridge::setLeavingGuard([&] {
+        ++asked;
+        return mayLeave;
+    });
+    demo.leave();
+    QCOMPARE(asked, 1);
+    QVERIFY(AxwrightDemo::isActive());
+    QCOMPARE(engine.phase(), Phase::roster());
+    QVERIFY(!engine.roster().isEmpty());
+
+    mayLeave = true;
+    demo.leave();
+    DemoBridge::setLeavingGuard({});
+    QCOMPARE(asked, 2);
+    QVERIFY(!AxwrightDemo::isActive());
+    QCOMPARE(engine.phase(), Phase::credentials());
+    QVERIFY(engine.roster().isEmpty());
 }
 
 void tst_SingleInstance::theFirstLaunchListensForTheUserAlone()
@@ -265,12 +340,13 @@ QProcessEnvironment tst_SingleInstance::environment() const
     return environment;
 }
 
-bool tst_SingleInstance::startOffice(const QString &phase, const QStringList &extra)
+bool tst_SingleInstance::startOffice(const QString &phase, const QStringList &extra, const QString &mode)
 {
     m_office = std::make_unique<QProcess>();
     m_office->setProcessEnvironment(environment());
     m_office->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_office->start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--office"), phase} + extra);
+    const QStringList arguments = phase.isEmpty() ? QStringList{mode} : QStringList{mode, phase};
+    m_office->start(QCoreApplication::applicationFilePath(), arguments + extra);
     return m_office->waitForStarted(10000) && waitForLine(QStringLiteral("READY")) == QStringLiteral("READY");
 }
 
@@ -317,7 +393,11 @@ void tst_SingleInstance::handOff_data()
     QTest::addColumn<bool>("rereads");
     const QStringList url{QStringLiteral("axwright://warrant/served?x=1")};
     QTest::addRow("URL on the roster") << QStringLiteral("roster") << url << QStringLiteral("open") << true;
-    QTest::addRow("URL in the aftermath") << QStringLiteral("aftermath") << url << QStringLiteral("open") << true;
+    QTest::addRow("URL on the empty Block") << QStringLiteral("emptyBlock") << url << QStringLiteral("open") << true;
+    // The aftermath stays until the user leaves it, as it does on coming back to the window.
+    QTest::addRow("URL in the aftermath") << QStringLiteral("aftermath") << url << QStringLiteral("open") << false;
+    QTest::addRow("URL under an open writ") << QStringLiteral("roster") << QStringList{url.first(), QStringLiteral("@sheet")}
+                                            << QStringLiteral("open") << false;
     QTest::addRow("URL on the opening screen") << QStringLiteral("credentials") << url << QStringLiteral("open") << false;
     QTest::addRow("URL during a run") << QStringLiteral("executing") << url << QStringLiteral("open") << false;
     QTest::addRow("no URL on the roster") << QStringLiteral("roster") << QStringList() << QStringLiteral("raise")
@@ -331,7 +411,8 @@ void tst_SingleInstance::handOff()
     QFETCH(QString, request);
     QFETCH(bool, rereads);
 
-    QVERIFY(startOffice(phase));
+    const bool sheet = arguments.removeAll(QStringLiteral("@sheet")) > 0;
+    QVERIFY(startOffice(phase, sheet ? QStringList{QStringLiteral("sheet")} : QStringList()));
     QCOMPARE(second(arguments), 0);
     const auto answered = waitForLine(QStringLiteral("ANSWERED"));
     QCOMPARE(answered, QStringLiteral("ANSWERED %1 shown").arg(request));
@@ -367,6 +448,31 @@ void tst_SingleInstance::anOfficeThatDoesNotAnswer()
     QByteArray standardError;
     QCOMPARE(second({QStringLiteral("axwright://x")}, &standardError), 1);
     QVERIFY2(standardError.contains("already running"), standardError.constData());
+}
+
+void tst_SingleInstance::aDemonstrationLeftBesideAnOfficeHandsOver()
+{
+    QVERIFY(startOffice(QStringLiteral("roster")));
+    QProcess demo;
+    demo.setProcessEnvironment(environment());
+    demo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--demo")});
+    QVERIFY(demo.waitForFinished(30000));
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(demo.exitCode(), 0);
+    // The running office came forward and read nothing; it is still the only office.
+    QCOMPARE(waitForLine(QStringLiteral("ANSWERED")), QStringLiteral("ANSWERED raise shown"));
+    QVERIFY(m_officeLines.filter(QRegularExpression(QStringLiteral("^PHASE "))).isEmpty());
+    QCOMPARE(second({}), 0);
+    QCOMPARE(m_office->state(), QProcess::Running);
+}
+
+void tst_SingleInstance::aDemonstrationLeftAloneBecomesTheOffice()
+{
+    QVERIFY(startOffice(QString(), {}, QStringLiteral("--demo")));
+    // A later launch is answered by the process that left its demonstration, not run beside it.
+    QCOMPARE(second({QStringLiteral("axwright://warrant")}), 0);
+    QCOMPARE(waitForLine(QStringLiteral("ANSWERED")), QStringLiteral("ANSWERED"));
+    QCOMPARE(m_office->state(), QProcess::Running);
 }
 
 void tst_SingleInstance::theBuiltOfficeHandsOff()
@@ -431,6 +537,8 @@ int main(int argc, char *argv[])
         return runOffice(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--second")
         return runSecond(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--demo")
+        return runDemo(argc, argv);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     tst_SingleInstance test;
