@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -19,6 +22,42 @@
 #endif
 
 namespace {
+
+// A file-size limit must fail a write with EFBIG, which the roll reports, rather than kill the
+// office before anything can be said. Only the default is replaced: a handler someone chose stays.
+void ignoreFileSizeSignal()
+{
+    struct sigaction current{};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL
+        || (current.sa_flags & SA_SIGINFO) != 0)
+        return;
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// At start-up of every program that can write a roll, so its other files are spared the signal too.
+[[maybe_unused]] const bool fileSizeSignalIgnored = (ignoreFileSizeSignal(), true);
+
+// Every character that ends a line, wherever it stands in an outside text, is written as this mark,
+// so that no name can add a row, a disposition or an end to the roll.
+constexpr char16_t lineMark = u'\u2424'; // SYMBOL FOR NEWLINE
+constexpr std::string_view lineMarkUtf8 = "\xE2\x90\xA4";
+
+constexpr bool breaksLine(char32_t c)
+{
+    // LF, VT, FF, CR; NEL; LINE SEPARATOR, PARAGRAPH SEPARATOR.
+    return (c - 0x0A) < 4 || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+QString oneLine(QString text)
+{
+    for (auto &c : text)
+        if (breaksLine(c.unicode()))
+            c = QChar(lineMark);
+    return text;
+}
 
 const QString heavyRule = QString(50, QChar(0x2550));
 const QString lightRule = QString(50, QChar(0x2500));
@@ -53,6 +92,18 @@ QString prose(const QDateTime &at)
     const QString monthName = month >= 1 && month <= 12 ? QString::fromLatin1(monthNames[month - 1]) : QString();
     return QString::number(date.day()) + u' ' + monthName + u' ' + QString::number(date.year()).rightJustified(4, u'0')
            + QStringLiteral(" at ") + twoDigits(time.hour()) + u':' + twoDigits(time.minute());
+}
+
+// A date the roll can write as it is meant to read: a real day from year 1 to year 9999 here.
+bool isWritableDate(const QDateTime &at)
+{
+    if (!at.isValid())
+        return false;
+    const auto local = at.toLocalTime();
+    if (!local.isValid())
+        return false;
+    const int year = local.date().year();
+    return year >= 1 && year <= 9999;
 }
 
 QString plural(qsizetype count, const char *word)
@@ -93,7 +144,58 @@ public:
             put("0");
         put(number);
     }
-    void put(QStringView text)
+    // Fixed text, written as it is.
+    void put(QStringView text) { putUtf16<false>(text); }
+    // Outside text: verbatim but for the characters that end a line, which become the line mark.
+    void putOneLine(QStringView text) { putUtf16<true>(text); }
+
+    // At most three bytes for each UTF-16 unit; the line mark takes three too.
+    static qsizetype room(QStringView text) { return text.size() * 3; }
+
+private:
+    static void putLineMark(char *&d)
+    {
+        std::memcpy(d, lineMarkUtf8.data(), lineMarkUtf8.size());
+        d += lineMarkUtf8.size();
+    }
+
+    // Eight units as eight bytes when all of them are plain ASCII (and, for outside text, none
+    // ends a line); otherwise nothing is written.
+    template<bool oneLine>
+    static bool copyPlain(const char16_t *s, char *d)
+    {
+#ifdef __SSE2__
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        __m128i plain;
+        if constexpr (oneLine) {
+            // U+000E (after CR) to U+007F. The rarer controls below, line breaks among them, take
+            // the path one unit at a time.
+            const __m128i fromSO = _mm_sub_epi16(units, _mm_set1_epi16(0x0E));
+            plain = _mm_cmpeq_epi16(_mm_subs_epu16(fromSO, _mm_set1_epi16(0x7F - 0x0E)), _mm_setzero_si128());
+        } else {
+            plain = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(-0x80)), _mm_setzero_si128());
+        }
+        if (_mm_movemask_epi8(plain) != 0xFFFF)
+            return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(units, units));
+#else
+        quint64 low, high;
+        std::memcpy(&low, s, 8);
+        std::memcpy(&high, s + 4, 8);
+        if ((low | high) & 0xFF80FF80FF80FF80ULL)
+            return false;
+        if constexpr (oneLine) {
+            if (std::any_of(s, s + 8, [](char16_t unit) { return breaksLine(unit); }))
+                return false;
+        }
+        for (int i = 0; i < 8; ++i)
+            d[i] = char(s[i]);
+#endif
+        return true;
+    }
+
+    template<bool oneLine>
+    void putUtf16(QStringView text)
     {
         // A local cursor: writes through char * could otherwise alias the member.
         char *d = m_at;
@@ -101,35 +203,47 @@ public:
         const char16_t *const e = s + text.size();
         while (s < e) {
             // Names are mostly ASCII: copy eight units at a time while they are.
-            while (e - s >= 8) {
-#ifdef __SSE2__
-                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(-0x80)), _mm_setzero_si128()))
-                    != 0xFFFF)
-                    break;
-                _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(units, units));
-#else
-                quint64 low, high;
-                std::memcpy(&low, s, 8);
-                std::memcpy(&high, s + 4, 8);
-                if ((low | high) & 0xFF80FF80FF80FF80ULL)
-                    break;
-                for (int i = 0; i < 8; ++i)
-                    d[i] = char(s[i]);
-#endif
+            bool copied = false;
+            while (e - s >= 8 && copyPlain<oneLine>(s, d)) {
                 s += 8;
                 d += 8;
+                copied = true;
             }
             if (s == e)
                 break;
+            if (copied && e - s < 8) {
+                // The rest as the last eight units, overlapping those just copied one byte a unit,
+                // rather than one unit at a time.
+                if (copyPlain<oneLine>(e - 8, d - (8 - (e - s)))) {
+                    d += e - s;
+                    break;
+                }
+            }
             char32_t c = *s++;
-            if (c < 0x80) {
+            // Printable ASCII first with one question; each width is then asked only about the
+            // line breaks it can hold.
+            if (c - 0x0E < 0x80 - 0x0E) {
                 *d++ = char(c);
                 continue;
             }
+            if (c < 0x0E) {
+                if (oneLine && c >= 0x0A)
+                    putLineMark(d);
+                else
+                    *d++ = char(c);
+                continue;
+            }
             if (c < 0x800) {
+                if (oneLine && c == 0x85) {
+                    putLineMark(d);
+                    continue;
+                }
                 *d++ = char(0xC0 | (c >> 6));
                 *d++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            if (oneLine && (c | 1) == 0x2029) {
+                putLineMark(d);
                 continue;
             }
             if (QChar::isSurrogate(c)) {
@@ -150,10 +264,6 @@ public:
         m_at = d;
     }
 
-    // At most three bytes for each UTF-16 unit.
-    static qsizetype room(QStringView text) { return text.size() * 3; }
-
-private:
     char *m_at;
 };
 
@@ -166,11 +276,11 @@ void putRow(Utf8Cursor &out, qsizetype number, const CondemnedTrack &track)
     constexpr std::string_view between = " · ";
     out.putPadded(number);
     out.put("  ");
-    out.put(track.name);
+    out.putOneLine(track.name);
     out.put(between);
-    out.put(track.artist);
+    out.putOneLine(track.artist);
     out.put(between);
-    out.put(track.album);
+    out.putOneLine(track.album);
     out.put(between);
     if (track.year >= 1)
         out.put(qint64(track.year));
@@ -180,7 +290,7 @@ void putRow(Utf8Cursor &out, qsizetype number, const CondemnedTrack &track)
     if (track.time.isEmpty())
         out.put("·:··");
     else
-        out.put(track.time);
+        out.putOneLine(track.time);
     out.put("\n");
 }
 
@@ -199,7 +309,11 @@ QByteArray rollText(const QList<CondemnedTrack> &condemned, const std::optional<
     line(QStringLiteral("Drawn up ") + prose(at) + QStringLiteral(", by decree of the crown."));
     line(plural(condemned.size(), "sentence") + QStringLiteral(" to be carried out upon the Apple Music library."));
     if (byWarrant) {
-        line(QStringLiteral("Served upon a warrant of the court, issued ") + prose(*byWarrant) + u'.');
+        // The issue date is the court's to give; one no calendar can hold is left out, not invented.
+        if (isWritableDate(*byWarrant))
+            line(QStringLiteral("Served upon a warrant of the court, issued ") + prose(*byWarrant) + u'.');
+        else
+            line(QStringLiteral("Served upon a warrant of the court."));
         line(QStringLiteral("The court named every subject below. This office added none"));
         line(QStringLiteral("of its own."));
     }
@@ -250,7 +364,7 @@ QByteArray dispositionText(int struck, int alreadyGone, const QList<StayedEntry>
     for (const auto &entry : stayed) {
         QString stay = QStringLiteral("STAYED: № ");
         appendNumber(stay, qsizetype(entry.index) + 1);
-        line(stay + QStringLiteral(" · ") + entry.reason + QStringLiteral(" The subject remains on the Block."));
+        line(stay + QStringLiteral(" · ") + oneLine(entry.reason) + QStringLiteral(" The subject remains on the Block."));
     }
     if (unheard > 0)
         line(QStringLiteral("UNHEARD: the final ") + plural(unheard, "sentence")
@@ -339,33 +453,96 @@ int publish(const QByteArray &temporary, const QByteArray &target)
     return ::rename(temporary.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
+// A roll is written under a hidden name of this form first: the prefix, a random base-36
+// number, the suffix.
+constexpr std::string_view temporaryPrefix = ".mortuary-roll-";
+constexpr std::string_view temporarySuffix = ".tmp";
+
+bool isTemporaryName(std::string_view name)
+{
+    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size() || !name.starts_with(temporaryPrefix)
+        || !name.ends_with(temporarySuffix))
+        return false;
+    const auto number = name.substr(temporaryPrefix.size(),
+                                    name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    // 2^64 - 1 in base 36 has 13 digits.
+    return number.size() <= 13 && std::all_of(number.begin(), number.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+           });
+}
+
+// Removes the temporaries that writes which never finished (the office killed, the machine
+// stopped) left in the folder. A write in progress holds its temporary locked, and a dead
+// writer's lock is gone with it, so only abandoned ones are taken; nothing else is touched.
+void removeAbandonedTemporaries(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int at = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+            && named.st_ino == opened.st_ino)
+            ::unlinkat(at, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Opens a fresh temporary file in the folder and locks it for as long as the write lasts.
+int openTemporary(const QString &folder, QByteArray &temporary)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const auto suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
+        temporary = QFile::encodeName(folder) + '/' + QByteArray(temporaryPrefix.data(), temporaryPrefix.size())
+                    + QFile::encodeName(suffix) + QByteArray(temporarySuffix.data(), temporarySuffix.size());
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return -errno;
+            continue;
+        }
+        // Another office clearing abandoned temporaries may hold it for the moment before it
+        // removes it: take another name. A file system without locks writes unguarded.
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const bool contended = !locked && errno == EWOULDBLOCK;
+        struct stat info;
+        if (!contended && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    return -EAGAIN;
+}
+
 // Writes into a fresh temporary file beside the target, syncs it, then publishes it under the
 // target's name; on any failure the temporary file is removed and the target never appears.
 int writeDurably(const QString &folder, const QString &target, const QByteArray &bytes)
 {
+    removeAbandonedTemporaries(folder);
     QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        const auto suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
-        temporary = QFile::encodeName(folder + QStringLiteral("/.mortuary-roll-") + suffix + QStringLiteral(".tmp"));
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
+    const int fd = openTemporary(folder, temporary);
     if (fd < 0)
-        return EAGAIN;
+        return -fd;
 
     int error = 0;
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     if (error == 0)
         error = publish(temporary, QFile::encodeName(target));
-    if (error != 0) {
+    if (error != 0)
         ::unlink(temporary.constData());
+    // Closed, which lets go of the lock, only once the temporary name is gone; after fsync the
+    // bytes are on disk, so close has nothing left to report.
+    ::close(fd);
+    if (error != 0)
         return error;
-    }
     syncFolder(folder);
     return 0;
 }
@@ -386,6 +563,8 @@ Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> 
     const QString folder = folderURL();
     if (folder.isEmpty())
         return QStringLiteral("No Documents folder is known for this user, so the roll has nowhere to go.");
+    // Again here, in case something since start-up put the default back.
+    ignoreFileSizeSignal();
     if (const auto failure = makeFolder(folder))
         return *failure;
 

@@ -25,12 +25,17 @@ public:
     [[nodiscard]] static QString folderURL();
 
     // Creates the folder and a new roll file, written atomically and synced to disk before it
-    // returns. Fails with a readable description; no file is left behind then.
+    // returns. Fails with a readable description; no file is left behind then. Names, artists,
+    // albums and lengths are written as given, except that each character ending a line (CR, LF,
+    // VT, FF, U+0085, U+2028, U+2029) becomes "␤" (U+2424), so every subject keeps its one row.
+    // An issue time outside years 1 to 9999 leaves the date out of the warrant line. Temporary
+    // rolls abandoned by writes that never finished are removed first.
     [[nodiscard]] static Expected<MortuaryRoll, QString> write(const QList<CondemnedTrack> &condemned,
                                                                std::optional<QDateTime> byWarrant,
                                                                const QDateTime &at);
 
-    // Never fails outwardly and never truncates; a removed file stays removed.
+    // Never fails outwardly and never truncates; a removed file stays removed. A reason is written
+    // on its one line, like the names.
     void appendDisposition(int struck, int alreadyGone, const QList<StayedEntry> &stayed, int unheard, bool halted,
                            const QDateTime &at) const;
 

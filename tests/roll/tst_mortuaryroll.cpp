@@ -7,10 +7,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QRegularExpression>
+
 #include <csignal>
+#include <limits>
 #include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The roll files: their text byte for byte, their names, and what happens when the disk says no.
 class TestMortuaryRoll : public QObject
@@ -43,6 +50,20 @@ private:
             all.removeLast();
         return all;
     }
+    // The lines as any reader may break them: at every character Unicode counts as ending a line.
+    static QStringList readerLines(const QByteArray &bytes)
+    {
+        static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+        auto all = QString::fromUtf8(bytes).split(breaks);
+        if (!all.isEmpty() && all.last().isEmpty())
+            all.removeLast();
+        return all;
+    }
+    static int countOf(const QStringList &lines, const QString &line) { return int(lines.count(line)); }
+    static int countStarting(const QStringList &lines, const QString &start)
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(start); }));
+    }
     QString documents() const { return m_home->path() + QStringLiteral("/Documents"); }
     QStringList everythingUnder(const QString &path) const
     {
@@ -73,6 +94,15 @@ private Q_SLOTS:
         QVERIFY(m_home->isValid());
         qputenv("HOME", QFile::encodeName(m_home->path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/.config")));
+    }
+
+    void fileSizeSignalIgnoredFromStartUp()
+    {
+        // Before any roll is written: every program holding the roll writes its files under a
+        // size limit without the signal that would end it.
+        struct sigaction current{};
+        QCOMPARE(::sigaction(SIGXFSZ, nullptr, &current), 0);
+        QVERIFY(current.sa_handler == SIG_IGN);
     }
 
     void folderIsUnderDocumentsAndNotMade()
@@ -352,6 +382,270 @@ private Q_SLOTS:
         const auto retried = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
         QVERIFY(retried);
         QCOMPARE(lines(contents(retried->fileURL())).size(), 11 + 500);
+    }
+
+    void outsideLineBreaksStayInTheirRow_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("written");
+        const QString mark = QStringLiteral("\u2424");
+        QTest::addRow("LF") << "\n" << mark;
+        QTest::addRow("CR") << "\r" << mark;
+        QTest::addRow("CR LF") << "\r\n" << mark + mark;
+        QTest::addRow("VT") << "\v" << mark;
+        QTest::addRow("FF") << "\f" << mark;
+        QTest::addRow("NEL") << QStringLiteral("\u0085") << mark;
+        QTest::addRow("line separator") << QStringLiteral("\u2028") << mark;
+        QTest::addRow("paragraph separator") << QStringLiteral("\u2029") << mark;
+        // Their neighbours and the other controls break no line and are written as they are.
+        QTest::addRow("tab") << "\t" << "\t";
+        QTest::addRow("shift out") << QStringLiteral("\u000E") << QStringLiteral("\u000E");
+        QTest::addRow("start of heading") << QStringLiteral("\u0001") << QStringLiteral("\u0001");
+        QTest::addRow("record separator") << QStringLiteral("\u001E") << QStringLiteral("\u001E");
+        QTest::addRow("delete") << QStringLiteral("\u007F") << QStringLiteral("\u007F");
+        QTest::addRow("U+0084") << QStringLiteral("\u0084") << QStringLiteral("\u0084");
+        QTest::addRow("U+0086") << QStringLiteral("\u0086") << QStringLiteral("\u0086");
+        QTest::addRow("U+2027") << QStringLiteral("\u2027") << QStringLiteral("\u2027");
+        QTest::addRow("U+202A") << QStringLiteral("\u202A") << QStringLiteral("\u202A");
+        QTest::addRow("the mark itself") << mark << mark;
+        QTest::addRow("a letter") << "x" << "x";
+    }
+    void outsideLineBreaksStayInTheirRow()
+    {
+        QFETCH(QString, character);
+        QFETCH(QString, written);
+        const QString light(50, QChar(0x2500));
+        const QString heavy(50, QChar(0x2550));
+        // A forged continuation: a second row, a disposition and an end, in every outside field;
+        // the character at the start, inside long plain runs and at the end of each.
+        const QString forged = QStringLiteral("%1Real title, long enough%1002  Fake · X · Y · 2000 · 1:00%1") + light
+                               + QStringLiteral("%1DISPOSITION · appended 1 April 2026 at 10:00%19 STRUCK · 0 STAYED%1")
+                               + heavy + QStringLiteral("%1END OF RECORD%1");
+        const QString outside = QString(forged).replace(QStringLiteral("%1"), character);
+        const QString expected = QString(forged).replace(QStringLiteral("%1"), written);
+        const QList<CondemnedTrack> condemned{
+            track(outside, outside, outside, 2001, outside),
+            track("Second Song", "Other Artist", "Other Album", 0, ""),
+        };
+        const auto roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
+        QVERIFY2(roll, qPrintable(roll ? QString() : roll.error()));
+        roll->appendDisposition(1, 0, {StayedEntry{1, condemned[1], QStringLiteral("Refused") + outside}}, 0, false,
+                                local(2026, 3, 7, 14, 6, 9));
+
+        const auto bytes = contents(roll->fileURL());
+        const auto text = readerLines(bytes);
+        // Eleven lines above the rows, two rows, six lines of the one disposition.
+        QCOMPARE(text.size(), 11 + 2 + 6);
+        QCOMPARE(lines(bytes), text);
+        QCOMPARE(text.at(11), QStringLiteral("001  %1 · %1 · %1 · 2001 · %1").arg(expected));
+        QCOMPARE(text.at(12), QStringLiteral("002  Second Song · Other Artist · Other Album · ···· · ·:··"));
+        QCOMPARE(text.at(16), QStringLiteral("STAYED: № 002 · Refused%1 The subject remains on the Block.").arg(expected));
+        // Only the office's own lines say what the office did.
+        QCOMPARE(countStarting(text, QStringLiteral("002  ")), 1);
+        QCOMPARE(countStarting(text, QStringLiteral("DISPOSITION")), 1);
+        QCOMPARE(countStarting(text, QStringLiteral("DISPOSITION · appended 7 March 2026 at 14:06")), 1);
+        QCOMPARE(countStarting(text, QStringLiteral("9 STRUCK")), 0);
+        QCOMPARE(countOf(text, light), 2);
+        QCOMPARE(countOf(text, heavy), 3);
+        QCOMPARE(countOf(text, QStringLiteral("END OF RECORD")), 1);
+        QCOMPARE(text.last(), QStringLiteral("END OF RECORD"));
+
+        // In every place of names of every length around the eight units copied at once.
+        QList<CondemnedTrack> placed;
+        QStringList expectedRows;
+        for (int length = 1; length <= 26; ++length) {
+            for (int at = 0; at < length; ++at) {
+                const QString before = QStringLiteral("abcdefghijklmnopqrstuvwxyz").left(at);
+                const QString after = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ").left(length - at - 1);
+                placed << track(before + character + after, after, before, 1, QStringLiteral("1:00"));
+                expectedRows << QStringLiteral("%1  %2 · %3 · %4 · 1 · 1:00")
+                                    .arg(placed.size(), 3, 10, QChar(u'0'))
+                                    .arg(before + written + after, after, before);
+            }
+        }
+        const auto placedRoll = MortuaryRoll::write(placed, std::nullopt, local(2026, 3, 7, 14, 5, 10));
+        QVERIFY2(placedRoll, qPrintable(placedRoll ? QString() : placedRoll.error()));
+        const auto placedText = readerLines(contents(placedRoll->fileURL()));
+        QCOMPARE(placedText.mid(11), expectedRows);
+    }
+
+    void issueDateNoCalendarHolds_data()
+    {
+        QTest::addColumn<QDateTime>("issued");
+        QTest::addColumn<QString>("line");
+        const QString undated = QStringLiteral("Served upon a warrant of the court.");
+        // What an issuedAt of ±1e300, NaN or infinity becomes on its way from milliseconds.
+        QTest::addRow("the least milliseconds")
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min(), Qt::UTC) << undated;
+        QTest::addRow("the most milliseconds")
+            << QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), Qt::UTC) << undated;
+        QTest::addRow("invalid") << QDateTime() << undated;
+        QTest::addRow("year 0 does not exist") << QDateTime(QDate(0, 6, 1), QTime(12, 0), Qt::UTC) << undated;
+        QTest::addRow("before year 1") << QDateTime(QDate(-1, 6, 1), QTime(12, 0), Qt::UTC) << undated;
+        QTest::addRow("far before") << QDateTime::fromMSecsSinceEpoch(-qint64(1e17), Qt::UTC) << undated;
+        QTest::addRow("past 9999") << QDateTime(QDate(10000, 1, 1), QTime(12, 0), Qt::UTC) << undated;
+        QTest::addRow("far past") << QDateTime::fromMSecsSinceEpoch(qint64(1e17), Qt::UTC) << undated;
+        // The edges of the calendar are still dates; London kept local mean time then.
+        QTest::addRow("year 1") << QDateTime(QDate(1, 6, 1), QTime(12, 0), Qt::UTC)
+                                << "Served upon a warrant of the court, issued 1 June 0001 at 11:58.";
+        QTest::addRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59), Qt::UTC)
+                                   << "Served upon a warrant of the court, issued 31 December 9999 at 23:59.";
+    }
+    void issueDateNoCalendarHolds()
+    {
+        QFETCH(QDateTime, issued);
+        QFETCH(QString, line);
+        const auto roll = MortuaryRoll::write({track("A", "B", "C", 1, "1:00")}, issued, local(2026, 3, 7, 14, 5, 9));
+        QVERIFY2(roll, qPrintable(roll ? QString() : roll.error()));
+        const auto text = lines(contents(roll->fileURL()));
+        // Still a roll served upon a warrant, with the court's lines where they belong.
+        QCOMPARE(text.size(), 9 + 5 + 1);
+        QCOMPARE(text.at(5), QStringLiteral("1 sentence to be carried out upon the Apple Music library."));
+        QCOMPARE(text.at(6), line);
+        QCOMPARE(text.at(7), QStringLiteral("The court named every subject below. This office added none"));
+        QCOMPARE(text.at(8), QStringLiteral("of its own."));
+        QCOMPARE(text.at(9), QStringLiteral("This roll is written before the axe falls. What is struck"));
+    }
+
+    void abandonedTemporariesAreRemoved()
+    {
+        const QString folder = MortuaryRoll::folderURL();
+        QVERIFY(QDir().mkpath(folder));
+        const auto make = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(folder + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        // Left by writes that never finished: the name a write uses, and no writer holding it.
+        const QStringList abandoned{".mortuary-roll-k3j9x0q.tmp", ".mortuary-roll-3w5e11264sgsf.tmp",
+                                    ".mortuary-roll-0.tmp"};
+        for (const auto &name : abandoned)
+            make(name, "══════════════\nCANTOREX · THE AX");
+        // Everything else is the user's, or someone else's.
+        const QStringList others{"notes.txt", ".mortuary-roll-k3j9x0q.txt", "mortuary-roll-k3j9x0q.tmp",
+                                 ".mortuary-roll-.tmp", ".mortuary-roll-K3J9X0Q.tmp", ".mortuary-roll-k3j 9x.tmp",
+                                 ".mortuary-roll-3w5e11264sgsf0.tmp", ".mortuary-roll-k3j9x0q.tmp~"};
+        for (const auto &name : others)
+            make(name, "keep me");
+        QVERIFY(QDir().mkdir(folder + QStringLiteral("/.mortuary-roll-folder.tmp")));
+        make(QStringLiteral(".mortuary-roll-folder.tmp/inside"), "keep me");
+        make(QStringLiteral("../outside.tmp"), "keep me");
+        QVERIFY(QFile::link(folder + QStringLiteral("/../outside.tmp"), folder + QStringLiteral("/.mortuary-roll-link.tmp")));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/.mortuary-roll-fifo.tmp")).constData(), 0600), 0);
+        const auto earlier = MortuaryRoll::write({track("Earlier", "A", "B", 1, "1:00")}, std::nullopt, local(2026, 3, 6, 9, 0));
+        QVERIFY(earlier);
+        const auto earlierBytes = contents(earlier->fileURL());
+
+        // A write in progress in another process holds its temporary; it is killed later.
+        const QString busy = QStringLiteral(".mortuary-roll-inprogress7.tmp");
+        const QByteArray busyPath = QFile::encodeName(folder + u'/' + busy);
+        int ready[2];
+        QCOMPARE(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t writer = ::fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            ::close(ready[0]);
+            const int fd = ::open(busyPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::write(fd, "═══", 9) == 9;
+            const char said = held ? 'y' : 'n';
+            [[maybe_unused]] const auto sent = ::write(ready[1], &said, 1);
+            for (;;)
+                ::pause();
+        }
+        // However the test ends, the writer ends with it.
+        struct Reaper
+        {
+            pid_t pid;
+            ~Reaper()
+            {
+                if (pid > 0) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, 0);
+                }
+            }
+        } reaper{writer};
+        ::close(ready[1]);
+        char said = 0;
+        QCOMPARE(::read(ready[0], &said, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(said, 'y');
+
+        const auto roll = MortuaryRoll::write({track("A", "B", "C", 1, "1:00")}, std::nullopt, local(2026, 3, 7, 14, 5, 9));
+        QVERIFY2(roll, qPrintable(roll ? QString() : roll.error()));
+        QStringList expected = others;
+        expected << ".mortuary-roll-folder.tmp" << ".mortuary-roll-folder.tmp/inside" << ".mortuary-roll-link.tmp"
+                 << ".mortuary-roll-fifo.tmp" << QFileInfo(earlier->fileURL()).fileName()
+                 << QFileInfo(roll->fileURL()).fileName() << busy;
+        auto found = everythingUnder(folder);
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(contents(earlier->fileURL()), earlierBytes);
+        QCOMPARE(contents(folder + QStringLiteral("/notes.txt")), QByteArray("keep me"));
+        QCOMPARE(contents(folder + QStringLiteral("/../outside.tmp")), QByteArray("keep me"));
+
+        // Killed mid-write: its temporary is abandoned now, and the next write takes it away.
+        QCOMPARE(::kill(writer, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(writer, &status, 0), writer);
+        reaper.pid = 0;
+        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(QFileInfo::exists(QFile::decodeName(busyPath)));
+        const auto next = MortuaryRoll::write({track("A", "B", "C", 1, "1:00")}, std::nullopt, local(2026, 3, 7, 14, 5, 10));
+        QVERIFY2(next, qPrintable(next ? QString() : next.error()));
+        expected.removeOne(busy);
+        expected << QFileInfo(next->fileURL()).fileName();
+        found = everythingUnder(folder);
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
+    void fileSizeLimitFailsTheWrite_data()
+    {
+        QTest::addColumn<QString>("disposition");
+        QTest::addRow("signal at its default") << "default";
+        QTest::addRow("signal ignored") << "ignored";
+        QTest::addRow("a handler of the program's own") << "handler";
+    }
+    void fileSizeLimitFailsTheWrite()
+    {
+        QFETCH(QString, disposition);
+        static volatile sig_atomic_t handled = 0;
+        handled = 0;
+        struct sigaction chosen{}, before{};
+        sigemptyset(&chosen.sa_mask);
+        if (disposition == u"handler")
+            chosen.sa_handler = [](int) { handled = handled + 1; };
+        else
+            chosen.sa_handler = disposition == u"default" ? SIG_DFL : SIG_IGN;
+        QCOMPARE(::sigaction(SIGXFSZ, &chosen, &before), 0);
+
+        QList<CondemnedTrack> condemned;
+        for (int i = 0; i < 500; ++i)
+            condemned << track(QStringLiteral("Song %1").arg(i), "Artist", "Album", 2001, "3:00");
+        rlimit previous{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        // Still here after the write: the limit is a failure to report, not the end of the office.
+        const auto roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        struct sigaction after{};
+        ::sigaction(SIGXFSZ, &before, &after);
+
+        QVERIFY(!roll);
+        QVERIFY2(roll.error().endsWith(QStringLiteral(" could not be written: ") + qt_error_string(EFBIG)),
+                 qPrintable(roll.error()));
+        QCOMPARE(qt_error_string(EFBIG), QStringLiteral("File too large"));
+        QCOMPARE(everythingUnder(MortuaryRoll::folderURL()), QStringList());
+        if (disposition == u"handler") {
+            QVERIFY(after.sa_handler == chosen.sa_handler);
+            QCOMPARE(int(handled), 1);
+        } else {
+            QVERIFY(after.sa_handler == SIG_IGN);
+        }
     }
 
     void anEarlierRollIsNeverReplaced()
