@@ -28,6 +28,8 @@ T.Button {
 
     contentItem: Text {
         objectName: "buttonLabel"
+        // A title may carry outside text (the banner's version): never markup.
+        textFormat: Text.PlainText
         text: button.title
         font.pixelSize: 13
         font.weight: Font.ExtraBold

@@ -20,6 +20,8 @@ T.Button {
 
     contentItem: Text {
         objectName: "buttonLabel"
+        // A title may carry outside text (the banner's version): never markup.
+        textFormat: Text.PlainText
         text: button.title
         font.pixelSize: 10
         font.weight: Font.DemiBold
