@@ -219,7 +219,38 @@ class OutsideTextTest : public QObject
             }
             return {line, text};
         }
+        if (field == QLatin1String("help of a shared control")) {
+            harness().loadSource(QStringLiteral("import QtQuick\nimport Axwright\nItem {\n    id: holder\n"
+                                                "    property string help\n"
+                                                "    QuietButton { objectName: \"helped\"; title: \"HELP\"; help: holder.help }\n"
+                                                "}\n"),
+                                 QStringLiteral("HelpHolder"), {{QStringLiteral("help"), text}});
+            auto *button = find(QStringLiteral("helped"));
+            if (!button)
+                return {};
+            QTest::mouseMove(harness().window(), button->mapToScene(QPointF(button->width() / 2, 4)).toPoint());
+            QQuickItem *tip = nullptr;
+            // The tip opens after its delay; its text lives in the window's overlay.
+            if (!QTest::qWaitFor([&] { return (tip = inWindow("helpTipText")) && tip->isVisible(); }, 30000))
+                return {};
+            return {tip, text};
+        }
         qFatal("no such field: %s", qPrintable(field));
+    }
+
+    // The first item of that objectName anywhere in the window, popups included.
+    QQuickItem *inWindow(const char *objectName) const
+    {
+        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == QLatin1String(objectName))
+                return item;
+            for (auto *child : item->childItems()) {
+                if (auto *found = walk(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return walk(m_harness->window()->contentItem());
     }
 
     static QQuickItem *labelOf(QQuickItem *button)
@@ -327,7 +358,7 @@ private Q_SLOTS:
         for (const auto *field : {"banner on the opening screen", "banner on the roster", "warrant subject's name",
                                   "warrant subject's artist", "track's name", "track's artist", "track's album",
                                   "stayed track in the aftermath", "Music's message on a failed read",
-                                  "office's fault line"})
+                                  "office's fault line", "help of a shared control"})
             QTest::newRow(field) << QString::fromLatin1(field);
     }
 
