@@ -145,7 +145,7 @@ class OutsideTextTest : public QObject
         QSignalSpy offered(m_updates.get(), &UpdateCheck::availableChanged);
         QSettings().remove(QStringLiteral("lastUpdateCheck"));
         m_updates->checkIfDue();
-        QVERIFY(offered.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 1, 30000);
         QCOMPARE(m_updates->availableVersion(), version);
     }
 

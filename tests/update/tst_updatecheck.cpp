@@ -61,7 +61,7 @@ class TestUpdateCheck : public QObject
         setLastCheck(0);
         m_check->checkIfDue();
         QVERIFY(m_court->waitForRequests(int(before) + 1));
-        QVERIFY(ended.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
     }
 
 private Q_SLOTS:
@@ -271,7 +271,7 @@ private Q_SLOTS:
         setLastCheck(0);
         check.checkIfDue();
         QVERIFY(m_court->waitForRequests(1));
-        QVERIFY(ended.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
         QVERIFY(!check.hasAvailable());
     }
 
