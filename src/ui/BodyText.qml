@@ -7,6 +7,9 @@ import QtQuick.Window
 Text {
     id: body
     property real availableWidth: (Window.window ? Window.window.width : 540) - 80
+    // Names, versions and faults come from outside: drawn as they stand, never read as markup
+    // (which could make the office fetch what a tag names).
+    textFormat: Text.PlainText
     width: Math.max(0, Math.min(460, availableWidth))
     font.pixelSize: 14
     font.weight: Font.Normal

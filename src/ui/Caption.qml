@@ -7,6 +7,9 @@ Text {
     property real size: 10
     property int weight: Font.DemiBold
     property real kerning: 1.2
+    // Names, versions and faults come from outside: drawn as they stand, never read as markup
+    // (which could make the office fetch what a tag names).
+    textFormat: Text.PlainText
     font.pixelSize: size
     font.weight: weight
     font.letterSpacing: kerning

@@ -200,6 +200,7 @@ Rectangle {
             focusPolicy: Qt.StrongFocus
             contentItem: Text {
                 objectName: "buttonLabel"
+                textFormat: Text.PlainText
                 text: stay.text
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold

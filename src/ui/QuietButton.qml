@@ -20,6 +20,8 @@ T.Button {
 
     contentItem: Text {
         objectName: "buttonLabel"
+        // A title may carry outside text (the banner's version): never markup.
+        textFormat: Text.PlainText
         text: button.title
         font.pixelSize: 10
         font.weight: Font.DemiBold
@@ -32,9 +34,11 @@ T.Button {
     }
     background: Item {}
 
-    T.ToolTip.visible: hovered && help.length > 0
-    T.ToolTip.text: help
-    T.ToolTip.delay: 500
+    HelpTip {
+        objectName: "helpTip"
+        text: button.help
+        visible: button.hovered && button.help.length > 0
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: title

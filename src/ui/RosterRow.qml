@@ -30,6 +30,7 @@ Item {
     Text {
         id: numberCell
         objectName: "rowNumber"
+        textFormat: Text.PlainText
         x: 0
         y: 6 + (row.cellHeight - height) / 2
         width: 34
@@ -121,6 +122,7 @@ Item {
         Text {
             id: absentLabel
             objectName: "absentLabel"
+            textFormat: Text.PlainText
             visible: row.absent
             anchors.right: parent.right
             text: "ABSENT"
@@ -142,6 +144,7 @@ Item {
         Text {
             id: strikeLabel
             objectName: "strikeLabel"
+            textFormat: Text.PlainText
             visible: !row.absent && text.length > 0
             anchors.right: parent.right
             text: RosterTexts.strikeLabel(row.strikeState, row.executing, row.marked)

@@ -229,9 +229,10 @@ Rectangle {
                 implicitWidth: drawUpButton.implicitWidth
                 implicitHeight: drawUpButton.implicitHeight
                 HoverHandler { id: drawUpHover }
-                Basic.ToolTip.visible: drawUpHover.hovered && !drawUpButton.enabled
-                Basic.ToolTip.text: drawUpButton.help
-                Basic.ToolTip.delay: 500
+                HelpTip {
+                    text: drawUpButton.help
+                    visible: drawUpHover.hovered && !drawUpButton.enabled
+                }
 
                 AxwrightButton {
                     id: drawUpButton

@@ -90,6 +90,7 @@ Item {
 
     Text {
         objectName: "sealLabel"
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: seal.pressed ? "THE AXE IS RAISED…" : "HOLD TO CARRY OUT THE SENTENCE"
         font.pixelSize: 13

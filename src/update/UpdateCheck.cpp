@@ -53,6 +53,8 @@ UpdateCheck::UpdateCheck(QObject *parent)
     , m_network(new QNetworkAccessManager(this))
     , m_baseURL(CourtAddress::configuredBaseURL())
 {
+    // The court's answer is the answer: a redirect could send the question anywhere, in the clear.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 UpdateCheck::~UpdateCheck()
@@ -96,8 +98,11 @@ QCoro::Task<> UpdateCheck::runCheck()
 {
     QPointer<UpdateCheck> self(this);
     const auto manifest = co_await fetchManifest();
-    if (self && !self->m_closing && manifest)
+    if (!self || self->m_closing)
+        co_return;
+    if (manifest)
         self->consider(*manifest);
+    Q_EMIT self->checkEnded();
 }
 
 QCoro::Task<std::optional<UpdateCheck::Manifest>> UpdateCheck::fetchManifest()
@@ -107,6 +112,8 @@ QCoro::Task<std::optional<UpdateCheck::Manifest>> UpdateCheck::fetchManifest()
         co_return std::nullopt;
     QNetworkRequest request(url);
     request.setTransferTimeout(manifestTimeoutMs);
+    // A 3xx is an answer other than 200 like any other, and changes nothing.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const auto answer = co_await CourtExchange::send(m_network, request, "GET");
     if (!answer.isHttp(200))
         co_return std::nullopt;
@@ -118,8 +125,7 @@ void UpdateCheck::consider(const Manifest &manifest)
     const auto running = m_runningVersion.value_or(QCoreApplication::applicationVersion());
     if (manifest.version.isEmpty() || manifest.version == running)
         return;
-    const QUrl page(manifest.url, QUrl::StrictMode);
-    if (!page.isValid() || page.scheme() != QLatin1String("https"))
+    if (!offerablePage(manifest.url))
         return;
     // Only ever set: a newer offer replaces an older one, and nothing takes an offer back.
     if (m_available && m_available->version == manifest.version && m_available->url == manifest.url
@@ -136,4 +142,14 @@ void UpdateCheck::fetch()
     const QUrl page(m_available->url, QUrl::StrictMode);
     if (page.isValid())
         Workspace::instance().openURL(page);
+}
+
+bool UpdateCheck::offerablePage(const QString &url)
+{
+    // Only a secure page on a named host goes to the browser. "https:evil" and "https:///etc/passwd"
+    // parse with the right scheme but name no host, and a user name before the host only serves
+    // to make another host look like ours.
+    const QUrl page(url, QUrl::StrictMode);
+    return page.isValid() && page.scheme() == QLatin1String("https") && !page.host().isEmpty()
+        && page.userInfo().isEmpty();
 }

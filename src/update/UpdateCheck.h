@@ -45,10 +45,14 @@ public:
 
 Q_SIGNALS:
     void availableChanged();
+    // A check that was due has ended, whatever it found.
+    void checkEnded();
 
 private:
     QCoro::Task<std::optional<Manifest>> fetchManifest();
     void consider(const Manifest &manifest);
+    // True for a page the banner may offer: a valid https URL with a host and no user info.
+    [[nodiscard]] static bool offerablePage(const QString &url);
     QCoro::Task<> runCheck();
 
     QNetworkAccessManager *m_network = nullptr;

@@ -38,9 +38,16 @@ public:
     // Builds "TypeName { … properties … }" from the Axwright module inside a window of the given size.
     QQuickItem *load(const QString &typeName, const QVariantMap &properties = {}, QSize size = {1000, 760})
     {
+        return loadSource(QStringLiteral("import QtQuick\nimport Axwright\n%1 {}\n").arg(typeName), typeName,
+                          properties, size);
+    }
+
+    // Builds the item this QML text declares, named `name` in messages, inside a window of the given size.
+    QQuickItem *loadSource(const QString &source, const QString &name, const QVariantMap &properties = {},
+                           QSize size = {1000, 760})
+    {
         QQmlComponent component(m_qml.get());
-        component.setData(QStringLiteral("import QtQuick\nimport Axwright\n%1 {}\n").arg(typeName).toUtf8(),
-                          QUrl(QStringLiteral("qrc:/harness/%1.qml").arg(typeName)));
+        component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/harness/%1.qml").arg(name)));
         if (component.isError()) {
             qWarning().noquote() << component.errorString();
             return nullptr;

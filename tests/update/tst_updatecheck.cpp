@@ -57,10 +57,11 @@ class TestUpdateCheck : public QObject
     {
         m_court->enqueue(manifestPath, answer);
         const auto before = m_court->requestCount();
+        QSignalSpy ended(m_check.get(), &UpdateCheck::checkEnded);
         setLastCheck(0);
         m_check->checkIfDue();
         QVERIFY(m_court->waitForRequests(int(before) + 1));
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
     }
 
 private Q_SLOTS:
@@ -176,6 +177,7 @@ private Q_SLOTS:
         QTest::addRow("a javascript page") << Answer::json(200, manifestJson("2.0", "javascript:alert(1)")) << false;
         QTest::addRow("https in capitals") << Answer::json(200, manifestJson("2.0", "HTTPS://cantorex.app/a")) << true;
         QTest::addRow("status 500") << Answer::json(500, manifestJson("2.0")) << false;
+        QTest::addRow("status 304") << Answer::json(304, manifestJson("2.0")) << false;
         QTest::addRow("status 201") << Answer::json(201, manifestJson("2.0")) << false;
         QTest::addRow("no url") << Answer::json(200, R"({"version":"2.0"})") << false;
         QTest::addRow("not JSON") << Answer::json(200, "<html>") << false;
@@ -194,16 +196,82 @@ private Q_SLOTS:
         QCOMPARE(m_check->hasAvailable(), offered);
     }
 
+    // Only a secure page on a named host is offered to the browser.
+    void whichPagesAreOffered_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("offered");
+        QTest::addRow("https with a host") << "https://cantorex.app/axwright" << true;
+        QTest::addRow("https with port, query and fragment") << "https://cantorex.app:8443/a?v=2#notes" << true;
+        QTest::addRow("https on an IPv6 host") << "https://[2001:db8::1]/axwright" << true;
+        QTest::addRow("https and a bare word") << "https:evil" << false;
+        QTest::addRow("https and an empty host") << "https:///etc/passwd" << false;
+        QTest::addRow("https and nothing") << "https://" << false;
+        QTest::addRow("the scheme alone") << "https:" << false;
+        QTest::addRow("https with a user") << "https://user@cantorex.app/axwright" << false;
+        QTest::addRow("a host dressed as a user") << "https://cantorex.app@evil.example/axwright" << false;
+        QTest::addRow("https with a password") << "https://u:secret@cantorex.app/" << false;
+        QTest::addRow("a file") << "file:///etc/passwd" << false;
+        QTest::addRow("ftp") << "ftp://cantorex.app/axwright" << false;
+        QTest::addRow("no scheme, two slashes") << "//cantorex.app/axwright" << false;
+    }
+
+    void whichPagesAreOffered()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, offered);
+        checkNow(Answer::json(200, manifestJson(QStringLiteral("2.0"), page)));
+        QCOMPARE(m_check->hasAvailable(), offered);
+        if (!offered)
+            return;
+        RecordingWorkspace workspace;
+        m_check->fetch();
+        QCOMPARE(workspace.arguments(QStringLiteral("openURL")), QStringList{QUrl(page).toString()});
+    }
+
+    // A redirect is an answer other than 200: it is never followed, so no request leaves for the
+    // place it names, and its body is not read as a manifest.
+    void aRedirectIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("location"); // %1: the other court's port
+        const auto elsewhere = QStringLiteral("http://127.0.0.1:%1/v1/axwright/latest");
+        QTest::addRow("302 to plain http on another port") << 302 << elsewhere;
+        QTest::addRow("301 to plain http on another port") << 301 << elsewhere;
+        QTest::addRow("303 to plain http on another port") << 303 << elsewhere;
+        QTest::addRow("307 to plain http on another port") << 307 << elsewhere;
+        QTest::addRow("308 to plain http on another port") << 308 << elsewhere;
+        QTest::addRow("302 to https on another port") << 302 << "https://127.0.0.1:%1/v1/axwright/latest";
+        QTest::addRow("302 to another path of the same court") << 302 << "/v1/axwright/elsewhere";
+    }
+
+    void aRedirectIsNotFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, location);
+        TestCourt other;
+        QVERIFY(other.listen());
+        other.setDefault(manifestPath, Answer::json(200, manifestJson("2.0")));
+        m_court->setDefault("/v1/axwright/elsewhere", Answer::json(200, manifestJson("2.0")));
+        const auto target = location.contains(QLatin1String("%1")) ? location.arg(other.port()) : location;
+        checkNow(Answer::json(status, manifestJson("3.0")).withHeader("Location", target.toUtf8()));
+        QCOMPARE(other.connectionCount(), 0);
+        QCOMPARE(other.requestCount(), 0);
+        QCOMPARE(m_court->requestCount(), 1);
+        QVERIFY(!m_check->hasAvailable());
+    }
+
     void theApplicationsOwnVersionIsTheRunningOne()
     {
         QCoreApplication::setApplicationVersion(QStringLiteral("3.1"));
         UpdateCheck check;
         check.setBaseURL(m_court->baseURL());
         m_court->enqueue(manifestPath, Answer::json(200, manifestJson("3.1")));
+        QSignalSpy ended(&check, &UpdateCheck::checkEnded);
         setLastCheck(0);
         check.checkIfDue();
         QVERIFY(m_court->waitForRequests(1));
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
         QVERIFY(!check.hasAvailable());
     }
 
@@ -239,12 +307,27 @@ private Q_SLOTS:
         QVERIFY(m_check->hasAvailable());
     }
 
+    // The manifest is asked of the same courts as the warrant: https, or this machine's loopback.
+    void theEndpointFollowsTheCourt_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("endpoint"); // empty: none
+        QTest::addRow("the built-in court") << "https://court.cantorex.app" << "https://court.cantorex.app/v1/axwright/latest";
+        QTest::addRow("https with a path") << "https://court.example/api/" << "https://court.example/api/v1/axwright/latest";
+        QTest::addRow("http on 127.0.0.1") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/v1/axwright/latest";
+        QTest::addRow("http on ::1") << "http://[::1]:8080" << "http://[::1]:8080/v1/axwright/latest";
+        QTest::addRow("http elsewhere") << "http://example.com" << "";
+        QTest::addRow("https without a host") << "https:court" << "";
+        QTest::addRow("ftp") << "ftp://court.example" << "";
+        QTest::addRow("nothing") << "" << "";
+    }
+
     void theEndpointFollowsTheCourt()
     {
-        m_check->setBaseURL(QUrl(QStringLiteral("https://court.cantorex.app")));
-        QCOMPARE(m_check->endpoint(), QUrl(QStringLiteral("https://court.cantorex.app/v1/axwright/latest")));
-        m_check->setBaseURL(QUrl(QStringLiteral("http://example.com")));
-        QVERIFY(m_check->endpoint().isEmpty());
+        QFETCH(QString, base);
+        QFETCH(QString, endpoint);
+        m_check->setBaseURL(QUrl(base));
+        QCOMPARE(m_check->endpoint(), endpoint.isEmpty() ? QUrl() : QUrl(endpoint));
     }
 
     // A court in the clear elsewhere (here: this machine under its network address) is never asked;
@@ -262,9 +345,11 @@ private Q_SLOTS:
         m_court->setDefault(manifestPath, Answer::json(200, manifestJson("2.0")));
         m_check->setBaseURL(QUrl(QStringLiteral("http://%1:%2").arg(own->toString()).arg(m_court->port())));
         const double start = nowSeconds();
+        QSignalSpy ended(m_check.get(), &UpdateCheck::checkEnded);
         setLastCheck(0);
         m_check->checkIfDue();
         QTest::qWait(500);
+        QCOMPARE(ended.size(), 1);
         QCOMPARE(m_court->connectionCount(), 0);
         QVERIFY(!m_check->hasAvailable());
         QVERIFY(lastCheck() >= start);
