@@ -283,10 +283,9 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::checkOurs()
     return Done{};
 }
 
-void MusicLibrary::leaveSideFilesOnClose()
+void MusicLibrary::closeWithoutCheckpoint()
 {
-    int persist = 1;
-    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 LibraryError MusicLibrary::failure(int code, const QString &doing) const

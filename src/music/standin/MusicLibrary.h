@@ -52,9 +52,11 @@ public:
     // Whether the file is still a library of ours that this version can use (another program
     // may have changed it since it was opened); NotALibrary when not.
     Result<Done> checkOurs();
-    // For a connection whose file was replaced under it: closing then leaves the write-ahead log
-    // and shared-memory files at the path alone, since they may belong to the new file by now.
-    void leaveSideFilesOnClose();
+    // For a connection whose file was moved or replaced under it: closing then neither copies the
+    // write-ahead log into the file it had open (which others may have written since, without
+    // that log) nor removes the log and shared-memory files at the path (which may be another
+    // file's by now).
+    void closeWithoutCheckpoint();
 
     // Whether the office may command this library (the automation consent).
     Result<bool> consentGranted();

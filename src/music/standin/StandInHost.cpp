@@ -12,6 +12,8 @@
 namespace {
 
 const QString musicError = QStringLiteral("Music got an error: ");
+// The write-ahead log and the shared-memory file SQLite keeps beside a library in WAL mode.
+constexpr const char *sideSuffixes[2] = {"-wal", "-shm"};
 
 ScriptErrorInfo info(int number, const QString &message)
 {
@@ -98,6 +100,9 @@ Expected<MusicLibrary *, ScriptErrorInfo> StandInHost::library()
             return refusal(opened.error());
         m_library = std::move(opened.value());
         m_identity = identityOf(m_libraryPath);
+        // Opening read the file, so its log and shared memory are there now, ours for its life.
+        for (int i = 0; i < 2; ++i)
+            m_sideIdentities[i] = identityOf(m_libraryPath + QLatin1String(sideSuffixes[i]));
         return m_library.get();
     }
     // Another program may have made it a file this version cannot use since the last event.
@@ -111,10 +116,21 @@ void StandInHost::closeLibrary()
 {
     if (!m_library)
         return;
-    if (identityOf(m_libraryPath) != m_identity)
-        m_library->leaveSideFilesOnClose();
+    const bool replaced = identityOf(m_libraryPath) != m_identity;
+    if (replaced)
+        m_library->closeWithoutCheckpoint();
     m_library.reset();
     m_identity.reset();
+    if (replaced) {
+        // Left at the path, our log would be read as the new file's by whoever opens it next.
+        for (int i = 0; i < 2; ++i) {
+            const QString side = m_libraryPath + QLatin1String(sideSuffixes[i]);
+            if (m_sideIdentities[i] && identityOf(side) == m_sideIdentities[i])
+                QFile::remove(side);
+        }
+    }
+    m_sideIdentities[0].reset();
+    m_sideIdentities[1].reset();
 }
 
 ScriptErrorInfo StandInHost::dropOn(const LibraryError &error)

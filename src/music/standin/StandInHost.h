@@ -46,5 +46,6 @@ private:
     int m_timeoutMs;
     bool m_compiled = false;
     std::unique_ptr<MusicLibrary> m_library;
-    std::optional<FileIdentity> m_identity; // of the file m_library has open
+    std::optional<FileIdentity> m_identity;          // of the file m_library has open
+    std::optional<FileIdentity> m_sideIdentities[2]; // of its log and shared-memory files
 };
