@@ -1,6 +1,10 @@
-// The Music bridge on a large library: reading a Block of 100,000 tracks through the bridge
-// beside a bare SELECT of the same six columns, and one strike in a library of 100,000.
+// The Music bridge on large libraries, each case beside its floor in the same run:
+// - reading The Block (100,000 and 1,000,000 tracks) through the bridge, beside a bare SELECT of
+//   the same rows on a connection opened as the bridge opens it, building the same QStrings;
+// - one strike in a library of 100,000, beside one durable DELETE of a track on a kept connection;
+// - a run of 200 strikes, beside 200 durable DELETEs.
 #include "music/MusicScripting.h"
+#include "music/standin/LibraryTrack.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
 
@@ -8,72 +12,129 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
+#include <map>
+
 namespace {
 
-constexpr int trackCount = 100000;
+constexpr qint64 firstID = 0x1000000000000000;
 
-// One library for the whole run, built once: every track in the library stands in The Block.
+QString persistentIDOf(qint64 i)
+{
+    return QStringLiteral("%1").arg(firstID + i, 16, 16, QLatin1Char('0')).toUpper();
+}
+
+QString nameOf(qint64 i)
+{
+    return QStringLiteral("Track %1 of the long Block").arg(i);
+}
+
+QString artistOf(qint64 i)
+{
+    return QStringLiteral("Artist %1").arg(i % 977);
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+        qFatal("could not fill the library: %s", message);
+}
+
+// A library whose every track stands in The Block, in the order added. Made once per run of
+// the benchmarks in a folder of its own, filled by SQL in one transaction.
 struct LargeLibrary
 {
     QTemporaryDir dir;
     QString path;
-    QStringList ids;
-    int nextStrike = 0;
+    qint64 count = 0;
+    qint64 nextStrike = 0;
 
-    LargeLibrary()
+    explicit LargeLibrary(qint64 tracks) : count(tracks)
     {
         path = dir.filePath(QStringLiteral("Music Library.sqlite"));
         if (!MusicLibrary::create(path))
             qFatal("could not create the library");
-        auto opened = MusicLibrary::open(path, MusicLibrary::Opening::MustExist, 5000);
-        auto &library = *opened.value();
-        QList<LibraryTrack> tracks;
-        tracks.reserve(trackCount);
-        for (int i = 0; i < trackCount; ++i) {
-            LibraryTrack track;
-            track.name = QStringLiteral("Track %1 of the long Block").arg(i);
-            track.artist = QStringLiteral("Artist %1").arg(i % 977);
-            if (i % 10 != 0)
-                track.album = QStringLiteral("Album %1").arg(i % 4001);
-            if (i % 7 != 0)
-                track.year = 1950 + i % 75;
-            track.duration = 60.0 + i % 3900;
-            tracks.append(track);
-        }
-        ids = library.addTracks(tracks).value();
-        const qint64 block = library.createBlock().value();
-        if (!library.addToPlaylist(block, ids))
-            qFatal("could not fill the Block");
+        auto block = MusicLibrary::open(path, MusicLibrary::Opening::MustExist, 5000).value()->createBlock();
+        if (!block)
+            qFatal("could not create The Block");
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        exec(db, "PRAGMA foreign_keys = ON; BEGIN");
+        const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
+            + QByteArray::number(tracks)
+            + ") INSERT INTO tracks(id, persistent_id, name, artist, album, year, duration) "
+              "SELECT i + 1, printf('%016X', " + QByteArray::number(firstID) + " + i), "
+              "'Track ' || i || ' of the long Block', 'Artist ' || (i % 977), "
+              "CASE WHEN i % 10 = 0 THEN NULL ELSE 'Album ' || (i % 4001) END, "
+              "CASE WHEN i % 7 = 0 THEN NULL ELSE 1950 + i % 75 END, 60.0 + i % 3900 FROM n; "
+              "INSERT INTO playlist_items(playlist_id, position, track_id) SELECT "
+            + QByteArray::number(block.value()) + ", id, id FROM tracks ORDER BY id;";
+        exec(db, fill.constData());
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+
+    // The next track no case has struck yet.
+    std::optional<CondemnedTrack> nextSubject()
+    {
+        if (nextStrike >= count)
+            return std::nullopt;
+        const qint64 i = nextStrike++;
+        return CondemnedTrack{persistentIDOf(i), nameOf(i), artistOf(i), {}, 0, {}, {}, {}};
     }
 };
 
-LargeLibrary &largeLibrary()
+LargeLibrary &largeLibrary(qint64 tracks)
 {
-    static LargeLibrary library;
-    return library;
+    static std::map<qint64, std::unique_ptr<LargeLibrary>> libraries;
+    auto &library = libraries[tracks];
+    if (!library)
+        library = std::make_unique<LargeLibrary>(tracks);
+    return *library;
+}
+
+std::unique_ptr<MusicScripting> bridgeOn(const QString &path)
+{
+    auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 5000));
+    if (!scripting)
+        qFatal("the script did not compile");
+    return scripting;
+}
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 }
 
 void readBlockThroughBridge(benchmark::State &state)
 {
-    auto &library = largeLibrary();
-    auto scripting = MusicScripting::create(std::make_unique<StandInHost>(library.path, 5000));
+    auto &library = largeLibrary(state.range(0));
+    auto scripting = bridgeOn(library.path);
+    qint64 heldPerRow = 0;
     for (auto _ : state) {
+        const qint64 before = heapInUse();
         auto read = scripting->readBlock();
-        if (!read || read.value().size() != trackCount) {
+        if (!read || read.value().size() != library.count) {
             state.SkipWithError("the Block was not read whole");
             break;
         }
+        heldPerRow = (heapInUse() - before) / library.count;
         benchmark::DoNotOptimize(read.value().constData());
     }
-    state.SetItemsProcessed(state.iterations() * trackCount);
+    state.counters["held_bytes_per_row"] = double(heldPerRow);
+    state.SetItemsProcessed(state.iterations() * library.count);
 }
 
-// The floor: the same six columns of the same rows, straight from SQLite.
-void bareSelect(benchmark::State &state)
+// The floor: the same rows straight from SQLite on a connection opened once, as the bridge keeps
+// its own, each turned into the roster's record with the same texts the bridge gives.
+void selectFloor(benchmark::State &state)
 {
-    auto &library = largeLibrary();
+    auto &library = largeLibrary(state.range(0));
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(library.path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(library.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
     sqlite3_stmt *query = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT t.persistent_id, t.name, t.artist, t.album, t.year, t.duration "
@@ -81,55 +142,155 @@ void bareSelect(benchmark::State &state)
                        "WHERE i.playlist_id = (SELECT id FROM playlists WHERE kind = 'user' ORDER BY id LIMIT 1) "
                        "ORDER BY i.position",
                        -1, &query, nullptr);
+    const auto text = [query](int column) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(query, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(query, column));
+    };
     for (auto _ : state) {
-        qint64 bytes = 0;
-        int rows = 0;
+        QList<CondemnedTrack> tracks;
+        tracks.reserve(library.count);
         while (sqlite3_step(query) == SQLITE_ROW) {
-            for (int column = 0; column < 4; ++column) {
-                benchmark::DoNotOptimize(sqlite3_column_text(query, column));
-                bytes += sqlite3_column_bytes(query, column);
-            }
-            bytes += sqlite3_column_int(query, 4);
-            benchmark::DoNotOptimize(sqlite3_column_double(query, 5));
-            ++rows;
+            CondemnedTrack &track = tracks.emplaceBack();
+            track.persistentID = text(0);
+            track.name = text(1);
+            track.artist = text(2);
+            track.album = text(3);
+            track.year = sqlite3_column_int(query, 4);
+            if (sqlite3_column_type(query, 5) != SQLITE_NULL)
+                track.time = LibraryTrack::timeText(sqlite3_column_double(query, 5));
         }
         sqlite3_reset(query);
-        if (rows != trackCount) {
+        if (tracks.size() != library.count) {
             state.SkipWithError("the Block was not read whole");
             break;
         }
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(tracks.constData());
     }
     sqlite3_finalize(query);
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * trackCount);
+    state.SetItemsProcessed(state.iterations() * library.count);
 }
 
-// One verified deletion, the library's own durable transaction included.
+bool strikeNext(MusicScripting &scripting, LargeLibrary &library, benchmark::State &state)
+{
+    const auto subject = library.nextSubject();
+    if (!subject) {
+        state.SkipWithError("no tracks left to strike");
+        return false;
+    }
+    const auto struck = scripting.strike(*subject);
+    if (!struck || struck.value() != MusicScripting::StrikeOutcome::Struck) {
+        state.SkipWithError("the strike did not land");
+        return false;
+    }
+    return true;
+}
+
+// A bridge that has answered once already, as the engine's has by the time it strikes.
+std::unique_ptr<MusicScripting> warmBridgeOn(const QString &path)
+{
+    auto scripting = bridgeOn(path);
+    const CondemnedTrack stranger{QStringLiteral("0123456789ABCDEF"), QStringLiteral("N"), QStringLiteral("A"), {}, 0, {}, {}, {}};
+    if (scripting->strike(stranger).value() != MusicScripting::StrikeOutcome::AlreadyGone)
+        qFatal("the bridge did not answer");
+    return scripting;
+}
+
+// The floor of a strike: one durable commit deleting the track (and, by the cascade, its items).
+struct DurableDelete
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *remove = nullptr;
+
+    explicit DurableDelete(const QString &path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+        sqlite3_prepare_v2(db, "DELETE FROM tracks WHERE persistent_id = ?", -1, &remove, nullptr);
+    }
+    ~DurableDelete()
+    {
+        sqlite3_finalize(remove);
+        sqlite3_close(db);
+    }
+
+    bool next(LargeLibrary &library, benchmark::State &state)
+    {
+        const auto subject = library.nextSubject();
+        if (!subject) {
+            state.SkipWithError("no tracks left to delete");
+            return false;
+        }
+        const QByteArray id = subject->persistentID.toUtf8();
+        sqlite3_bind_text(remove, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        const int code = sqlite3_step(remove);
+        sqlite3_reset(remove);
+        if (code != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            state.SkipWithError("the delete did not land");
+            return false;
+        }
+        return true;
+    }
+};
+
+constexpr qint64 strikeLibrary = 100000;
+constexpr int runLength = 200;
+
+// One verified deletion through the bridge, the library's own durable transaction included.
 void strikeOne(benchmark::State &state)
 {
-    auto &library = largeLibrary();
-    auto scripting = MusicScripting::create(std::make_unique<StandInHost>(library.path, 5000));
+    auto &library = largeLibrary(strikeLibrary);
+    auto scripting = warmBridgeOn(library.path);
     for (auto _ : state) {
-        if (library.nextStrike >= library.ids.size()) {
-            state.SkipWithError("no tracks left to strike");
+        if (!strikeNext(*scripting, library, state))
             break;
+    }
+}
+
+void durableDeleteFloor(benchmark::State &state)
+{
+    auto &library = largeLibrary(strikeLibrary);
+    DurableDelete floor(library.path);
+    for (auto _ : state) {
+        if (!floor.next(library, state))
+            break;
+    }
+}
+
+// The strikes of a run, back to back (the engine's pause between them is the engine's).
+void strikeRun(benchmark::State &state)
+{
+    auto &library = largeLibrary(strikeLibrary);
+    auto scripting = warmBridgeOn(library.path);
+    for (auto _ : state) {
+        for (int i = 0; i < runLength; ++i) {
+            if (!strikeNext(*scripting, library, state))
+                return;
         }
-        const int i = library.nextStrike++;
-        const CondemnedTrack track{library.ids.at(i), QStringLiteral("Track %1 of the long Block").arg(i),
-                                   QStringLiteral("Artist %1").arg(i % 977), {}, 0, {}, {}, {}};
-        const auto struck = scripting->strike(track);
-        if (!struck || struck.value() != MusicScripting::StrikeOutcome::Struck) {
-            state.SkipWithError("the strike did not land");
-            break;
+    }
+}
+
+void durableDeleteRunFloor(benchmark::State &state)
+{
+    auto &library = largeLibrary(strikeLibrary);
+    DurableDelete floor(library.path);
+    for (auto _ : state) {
+        for (int i = 0; i < runLength; ++i) {
+            if (!floor.next(library, state))
+                return;
         }
     }
 }
 
 } // namespace
 
-BENCHMARK(readBlockThroughBridge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(bareSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(readBlockThroughBridge)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(selectFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(readBlockThroughBridge)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(selectFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(strikeOne)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(durableDeleteFloor)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(strikeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(durableDeleteRunFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -154,6 +154,56 @@ private Q_SLOTS:
         QVERIFY(scripting->readBlock());
     }
 
+    // The office keeps the library open between its events; what the tool does in between is seen.
+    void consentWithheldBetweenTwoStrikes()
+    {
+        const QString path = sampleLibrary();
+        const QStringList block = lines(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")}).out);
+        QVERIFY(block.size() >= 2);
+        const auto subject = [](const QString &line) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            return CondemnedTrack{fields[0], fields[1], fields[2], {}, 0, {}, {}, {}};
+        };
+        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        QCOMPARE(scripting->strike(subject(block[0])).value(), MusicScripting::StrikeOutcome::Struck);
+
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("consent"), QStringLiteral("withhold")}).exitCode, 0);
+        const auto refused = scripting->strike(subject(block[1]));
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().number, -1743);
+        QCOMPARE(scripting->readBlock().error().number, -1743);
+
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("consent"), QStringLiteral("grant")}).exitCode, 0);
+        QCOMPARE(scripting->strike(subject(block[1])).value(), MusicScripting::StrikeOutcome::Struck);
+    }
+
+    void libraryRecreatedByTheToolBetweenTwoEvents()
+    {
+        const QString path = sampleLibrary();
+        const QStringList block = lines(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")}).out);
+        const QStringList first = block.value(0).split(QLatin1Char('\t'));
+        QCOMPARE(first.size(), 6);
+        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        const CondemnedTrack subject{first[0], first[1], first[2], {}, 0, {}, {}, {}};
+        QCOMPARE(scripting->strike(subject).value(), MusicScripting::StrikeOutcome::Struck);
+
+        // Removed and made anew by the user, and used by the tool before the office asks again.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("init")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("create")}).exitCode, 0);
+        const Run added = run({QStringLiteral("--library"), path, QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Fresh")});
+        QCOMPARE(added.exitCode, 0);
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("add"), added.out.trimmed()}).exitCode, 0);
+        QCOMPARE(lines(run({QStringLiteral("--library"), path, QStringLiteral("list")}).out).size(), 1);
+
+        const auto read = scripting->readBlock();
+        QVERIFY(read);
+        QCOMPARE(read.value().size(), 1);
+        QCOMPARE(read.value().first().name, QStringLiteral("Fresh"));
+        scripting.reset();
+        QCOMPARE(lines(run({QStringLiteral("--library"), path, QStringLiteral("list")}).out).size(), 1);
+    }
+
     void help()
     {
         for (const QString &flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 using Outcome = MusicScripting::StrikeOutcome;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -344,8 +346,15 @@ private Q_SLOTS:
         QCOMPARE(scripting->strike(subject).value(), Outcome::Struck);
     }
 
+    void lockedLibraryTimesOut_data()
+    {
+        QTest::addColumn<bool>("answeredBefore");
+        QTest::addRow("on the first event") << false;
+        QTest::addRow("on the connection kept from an earlier event") << true;
+    }
     void lockedLibraryTimesOut()
     {
+        QFETCH(bool, answeredBefore);
         const QString path = newLibrary();
         auto library = openLibrary(path);
         const auto id = library->addTrack(track(QStringLiteral("N"), QStringLiteral("A")));
@@ -354,6 +363,10 @@ private Q_SLOTS:
         const CondemnedTrack subject{id.value(), QStringLiteral("N"), QStringLiteral("A"), {}, 0, {}, {}, {}};
         const int bound = 300;
         auto scripting = bridge(path, bound);
+        if (answeredBefore) {
+            const CondemnedTrack stranger{QStringLiteral("0123456789ABCDEF"), QStringLiteral("N"), QStringLiteral("A"), {}, 0, {}, {}, {}};
+            QCOMPARE(scripting->strike(stranger).value(), Outcome::AlreadyGone);
+        }
 
         // Another writer holds the library.
         sqlite3 *holder = nullptr;
@@ -512,6 +525,100 @@ private Q_SLOTS:
         QVERIFY(MusicLibrary::create(path));
         QCOMPARE(scripting->readBlock().error().number, -1728);
         QCOMPARE(integrity(path), QStringLiteral("ok"));
+    }
+
+    // The host keeps its library open between events; a file moved, replaced or changed under it
+    // is still seen at the next event, as a host opening it afresh would see it.
+    void keptLibraryFollowsItsFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("number"); // 0: the read succeeds
+        QTest::addColumn<int>("tracks"); // in the Block read, or in the library after a refusal
+        QTest::addColumn<QString>("says");
+        QTest::addRow("removed") << "removed" << -1728 << 0 << "The Block";
+        QTest::addRow("re-created and filled by another program") << "re-created" << 0 << 1 << "";
+        QTest::addRow("replaced by another library") << "replaced" << 0 << 4 << "";
+        QTest::addRow("replaced by a stranger's file") << "stranger" << int(StandInHost::generalError) << 0
+                                                       << "is not a Music library";
+        QTest::addRow("marked a newer version") << "newer" << int(StandInHost::generalError) << 2 << "newer version";
+    }
+    void keptLibraryFollowsItsFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, number);
+        QFETCH(int, tracks);
+        QFETCH(QString, says);
+        const QString path = newLibrary();
+        QStringList id;
+        {
+            auto library = openLibrary(path);
+            id = library->addTracks({track(QStringLiteral("a"), QStringLiteral("A")), track(QStringLiteral("b"), QStringLiteral("B")),
+                                     track(QStringLiteral("c"), QStringLiteral("C"))})
+                     .value();
+            const auto block = library->createBlock();
+            QVERIFY(block && library->addToPlaylist(block.value(), id));
+        }
+        auto scripting = bridge(path);
+        // A strike first, so that the kept connection has a log of its own beside the file.
+        QCOMPARE(scripting->strike(CondemnedTrack{id[0], QStringLiteral("a"), QStringLiteral("A"), {}, 0, {}, {}, {}}).value(),
+                 Outcome::Struck);
+        QCOMPARE(scripting->readBlock().value().size(), 2);
+
+        QByteArray stranger;
+        if (change == QStringLiteral("removed")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QStringLiteral("re-created")) {
+            // As the tool re-creates it: removed, made anew and filled before the office asks again.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(MusicLibrary::create(path));
+            auto library = openLibrary(path);
+            const auto added = library->addTrack(track(QStringLiteral("new"), QStringLiteral("N")));
+            QVERIFY(added && library->createBlock() && library->addToBlock(added.value()));
+        } else if (change == QStringLiteral("replaced")) {
+            const QString other = m_dir.filePath(QStringLiteral("other-%1.sqlite").arg(++m_serial));
+            QVERIFY(MusicLibrary::create(other));
+            auto library = openLibrary(other);
+            const auto added = library->addTracks({track(QStringLiteral("w"), QStringLiteral("W")), track(QStringLiteral("x"), QStringLiteral("X")),
+                                                   track(QStringLiteral("y"), QStringLiteral("Y")), track(QStringLiteral("z"), QStringLiteral("Z"))});
+            const auto block = library->createBlock();
+            QVERIFY(added && block && library->addToPlaylist(block.value(), added.value()));
+            library.reset();
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (change == QStringLiteral("stranger")) {
+            const QString other = m_dir.filePath(QStringLiteral("stranger-%1").arg(++m_serial));
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 8192; ++i)
+                stranger.append(char((i * 7919 + 13) % 251));
+            file.write(stranger);
+            file.close();
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        } else {
+            rawSql(path, "PRAGMA user_version = 2");
+        }
+
+        const auto read = scripting->readBlock();
+        if (number == 0) {
+            QVERIFY(read);
+            QCOMPARE(read.value().size(), tracks);
+        } else {
+            QVERIFY(!read);
+            QCOMPARE(read.error().number, number);
+            QVERIFY2(read.error().message.contains(says), qPrintable(read.error().message));
+        }
+        scripting.reset();
+        if (change == QStringLiteral("stranger")) {
+            QCOMPARE(contents(path), stranger);
+            return;
+        }
+        // Whatever stands at the path now is whole, and holds what it held, not the old log's pages.
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        if (change == QStringLiteral("newer")) {
+            rawSql(path, "PRAGMA user_version = 1");
+            QCOMPARE(openLibrary(path)->tracks().value().size(), tracks);
+        } else {
+            QCOMPARE(openLibrary(path)->tracks().value().size(), change == QStringLiteral("removed") ? 0 : tracks);
+        }
     }
 
     void compilesOnlyItsOwnScript()

@@ -100,12 +100,17 @@ LibraryTrack readTrack(const SqliteStatement &row, TextPool *pool = nullptr)
     return track;
 }
 
-void removeDatabaseFiles(const QString &path)
+void removeSideFiles(const QString &path)
 {
-    QFile::remove(path);
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     QFile::remove(path + QStringLiteral("-journal"));
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    QFile::remove(path);
+    removeSideFiles(path);
 }
 
 // Makes a new directory entry durable.
@@ -152,7 +157,17 @@ MusicLibrary::MusicLibrary(QString path, sqlite3 *db, int timeoutMs)
 
 MusicLibrary::~MusicLibrary()
 {
+    m_kept.clear();
     sqlite3_close_v2(m_db);
+}
+
+SqliteStatement &MusicLibrary::kept(const char *sql)
+{
+    auto &slot = m_kept[sql];
+    // One that failed to prepare (the schema locked, say) is tried again on the next use.
+    if (!slot || !slot->isValid())
+        slot = std::make_unique<SqliteStatement>(m_db, sql);
+    return *slot;
 }
 
 MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::create(const QString &path, bool withSample)
@@ -193,6 +208,10 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::create(const QString &pat
         removeDatabaseFiles(draft);
         return made.error();
     }
+    // Side files at the path can only be left by a library that is gone (removed while open, or
+    // killed): SQLite would take their pages for the new library's.
+    if (!QFileInfo::exists(absolute) && !QFileInfo(absolute).isSymLink())
+        removeSideFiles(absolute);
     const bool linked = ::link(QFile::encodeName(draft).constData(), QFile::encodeName(absolute).constData()) == 0;
     const int linkError = errno;
     removeDatabaseFiles(draft);
@@ -231,15 +250,28 @@ MusicLibrary::Result<std::unique_ptr<MusicLibrary>> MusicLibrary::open(const QSt
     sqlite3_extended_result_codes(db, 1);
 
     // Only reads until the file is known to be ours: a stranger's file is left as it was.
+    auto ours = library->checkOurs();
+    if (!ours)
+        return ours.error();
+    auto ready = library->execute("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON", QStringLiteral("open the library"));
+    if (!ready)
+        return ready.error();
+    return library;
+}
+
+MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::checkOurs()
+{
+    const QString notOurs = QStringLiteral("The file at %1 is not a Music library.").arg(m_path);
     qint64 header[2] = {0, 0};
     const char *pragmas[2] = {"PRAGMA application_id", "PRAGMA user_version"};
     for (int i = 0; i < 2; ++i) {
-        SqliteStatement pragma(db, pragmas[i]);
+        SqliteStatement &pragma = kept(pragmas[i]);
+        const SqliteReset done(pragma);
         const int code = pragma.isValid() ? pragma.step() : pragma.prepareCode();
         if (code != SQLITE_ROW) {
             if ((code & 0xff) == SQLITE_NOTADB)
                 return libraryError(LibraryError::Kind::NotALibrary, notOurs);
-            return library->failure(code, QStringLiteral("read the library"));
+            return failure(code, QStringLiteral("read the library"));
         }
         header[i] = pragma.int64(0);
     }
@@ -247,11 +279,13 @@ MusicLibrary::Result<std::unique_ptr<MusicLibrary>> MusicLibrary::open(const QSt
         return libraryError(LibraryError::Kind::NotALibrary, notOurs);
     if (header[1] > schemaVersion)
         return libraryError(LibraryError::Kind::NotALibrary,
-                     QStringLiteral("The library at %1 was made by a newer version of the stand-in Music.").arg(absolute));
-    auto ready = library->execute("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON", QStringLiteral("open the library"));
-    if (!ready)
-        return ready.error();
-    return library;
+                     QStringLiteral("The library at %1 was made by a newer version of the stand-in Music.").arg(m_path));
+    return Done{};
+}
+
+void MusicLibrary::closeWithoutCheckpoint()
+{
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 LibraryError MusicLibrary::failure(int code, const QString &doing) const
@@ -284,8 +318,9 @@ MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::execute(const char *sql, 
 
 MusicLibrary::Result<bool> MusicLibrary::consentGranted()
 {
-    SqliteStatement query(m_db, "SELECT value FROM settings WHERE key = 'automation consent'");
-    const int code = query.step();
+    SqliteStatement &query = kept("SELECT value FROM settings WHERE key = 'automation consent'");
+    const SqliteReset done(query);
+    const int code = query.isValid() ? query.step() : query.prepareCode();
     if (code == SQLITE_DONE)
         return true;
     if (code != SQLITE_ROW)
@@ -620,9 +655,10 @@ MusicLibrary::Result<MusicLibrary::Verdict> MusicLibrary::strike(const QString &
     SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
     if (transaction.beginCode() != SQLITE_OK)
         return failure(transaction.beginCode(), QStringLiteral("delete the track"));
-    SqliteStatement query(m_db, "SELECT id, name, artist FROM tracks WHERE persistent_id = ?");
+    SqliteStatement &query = kept("SELECT id, name, artist FROM tracks WHERE persistent_id = ?");
+    const SqliteReset found(query);
     query.bind(1, persistentID);
-    int code = query.step();
+    int code = query.isValid() ? query.step() : query.prepareCode();
     if (code == SQLITE_DONE)
         return libraryError(LibraryError::Kind::NoSuchObject, QStringLiteral("The library has no track %1.").arg(persistentID));
     if (code != SQLITE_ROW)
@@ -633,14 +669,16 @@ MusicLibrary::Result<MusicLibrary::Verdict> MusicLibrary::strike(const QString &
     if (!matches)
         return Verdict::Mismatch;
 
-    SqliteStatement items(m_db, "DELETE FROM playlist_items WHERE track_id = ?");
+    SqliteStatement &items = kept("DELETE FROM playlist_items WHERE track_id = ?");
+    const SqliteReset itemsDone(items);
     items.bind(1, row);
-    code = items.step();
+    code = items.isValid() ? items.step() : items.prepareCode();
     if (code != SQLITE_DONE)
         return failure(code, QStringLiteral("delete the track"));
-    SqliteStatement track(m_db, "DELETE FROM tracks WHERE id = ?");
+    SqliteStatement &track = kept("DELETE FROM tracks WHERE id = ?");
+    const SqliteReset trackDone(track);
     track.bind(1, row);
-    code = track.step();
+    code = track.isValid() ? track.step() : track.prepareCode();
     if (code != SQLITE_DONE)
         return failure(code, QStringLiteral("delete the track"));
     code = transaction.commit();

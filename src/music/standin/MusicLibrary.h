@@ -8,11 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 
 struct sqlite3;
+class SqliteStatement;
 
 // The stand-in Music's library: tracks with persistent IDs, user playlists of ordered items and
 // the library playlist that holds every track, kept in one SQLite file. Every change is one
@@ -46,6 +48,15 @@ public:
     MusicLibrary &operator=(const MusicLibrary &) = delete;
 
     [[nodiscard]] const QString &path() const { return m_path; }
+
+    // Whether the file is still a library of ours that this version can use (another program
+    // may have changed it since it was opened); NotALibrary when not.
+    Result<Done> checkOurs();
+    // For a connection whose file was moved or replaced under it: closing then neither copies the
+    // write-ahead log into the file it had open (which others may have written since, without
+    // that log) nor removes the log and shared-memory files at the path (which may be another
+    // file's by now).
+    void closeWithoutCheckpoint();
 
     // Whether the office may command this library (the automation consent).
     Result<bool> consentGranted();
@@ -93,6 +104,9 @@ private:
     MusicLibrary(QString path, sqlite3 *db, int timeoutMs);
     LibraryError failure(int code, const QString &doing) const;
     Result<Done> execute(const char *sql, const QString &doing);
+    // A statement every event runs, prepared once for the connection (sql is a literal of ours).
+    // Use it under an SqliteReset.
+    SqliteStatement &kept(const char *sql);
     Result<std::optional<qint64>> trackRow(const QString &persistentID);
     Result<Done> visitPlaylist(qint64 playlist, const Visitor &visitor, const std::function<void(qint64)> &count);
     Result<QStringList> insertTracks(const QList<LibraryTrack> &tracks);
@@ -101,4 +115,5 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     int m_timeoutMs = defaultTimeout;
+    std::map<const char *, std::unique_ptr<SqliteStatement>> m_kept;
 };

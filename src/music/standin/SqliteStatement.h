@@ -46,3 +46,17 @@ private:
     sqlite3_stmt *m_statement = nullptr;
     int m_prepareCode = 0;
 };
+
+// Resets a statement that outlives one use when that use ends, so that it holds no snapshot or
+// lock of the database between uses.
+class SqliteReset
+{
+public:
+    explicit SqliteReset(SqliteStatement &statement) : m_statement(statement) {}
+    ~SqliteReset() { m_statement.reset(); }
+    SqliteReset(const SqliteReset &) = delete;
+    SqliteReset &operator=(const SqliteReset &) = delete;
+
+private:
+    SqliteStatement &m_statement;
+};

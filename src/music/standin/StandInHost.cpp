@@ -3,11 +3,17 @@
 #include "music/MusicScripting.h"
 #include "music/ScriptError.h"
 
+#include <QFile>
+
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
 const QString musicError = QStringLiteral("Music got an error: ");
+// The write-ahead log and the shared-memory file SQLite keeps beside a library in WAL mode.
+constexpr const char *sideSuffixes[2] = {"-wal", "-shm"};
 
 ScriptErrorInfo info(int number, const QString &message)
 {
@@ -18,7 +24,10 @@ ScriptErrorInfo info(int number, const QString &message)
 
 StandInHost::StandInHost(QString libraryPath, int timeoutMs) : m_libraryPath(std::move(libraryPath)), m_timeoutMs(timeoutMs) {}
 
-StandInHost::~StandInHost() = default;
+StandInHost::~StandInHost()
+{
+    closeLibrary();
+}
 
 std::optional<ScriptErrorInfo> StandInHost::compile(const QString &source)
 {
@@ -59,23 +68,78 @@ Expected<Descriptor, ScriptErrorInfo> StandInHost::execute(const AppleEvent &eve
     if (!opened)
         return opened.error();
     MusicLibrary &music = *opened.value();
-    // Automation consent bars every event, whatever it asks.
+    // Automation consent bars every event, whatever it asks; it is read for each one, since the
+    // tool may withhold it between two.
     auto consent = music.consentGranted();
     if (!consent)
-        return refusal(consent.error());
+        return dropOn(consent.error());
     if (!consent.value())
         return info(ScriptError::eventNotPermitted, QStringLiteral("Not authorized to send Apple events to Music."));
     return isReadBlock ? readBlock(music) : strike(music, arguments);
 }
 
-Expected<std::unique_ptr<MusicLibrary>, ScriptErrorInfo> StandInHost::library()
+std::optional<StandInHost::FileIdentity> StandInHost::identityOf(const QString &path)
 {
-    // Opened for each event and closed after it, so that between events no connection, lock or
-    // write-ahead log of ours is left beside a file the user may move, replace or edit with the tool.
-    auto opened = MusicLibrary::open(m_libraryPath, MusicLibrary::Opening::CreateIfMissing, m_timeoutMs);
-    if (!opened)
-        return refusal(opened.error());
-    return std::move(opened.value());
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+Expected<MusicLibrary *, ScriptErrorInfo> StandInHost::library()
+{
+    // The connection is kept for the host's life, so that a strike costs one durable commit and
+    // not an open, a check of the file and a checkpoint of the log at close. The file is still
+    // the user's to move, replace or edit with the tool between events: a file that is no longer
+    // the one opened is let go, and the path opened afresh as on first use.
+    if (m_library && identityOf(m_libraryPath) != m_identity)
+        closeLibrary();
+    if (!m_library) {
+        auto opened = MusicLibrary::open(m_libraryPath, MusicLibrary::Opening::CreateIfMissing, m_timeoutMs);
+        if (!opened)
+            return refusal(opened.error());
+        m_library = std::move(opened.value());
+        m_identity = identityOf(m_libraryPath);
+        // Opening read the file, so its log and shared memory are there now, ours for its life.
+        for (int i = 0; i < 2; ++i)
+            m_sideIdentities[i] = identityOf(m_libraryPath + QLatin1String(sideSuffixes[i]));
+        return m_library.get();
+    }
+    // Another program may have made it a file this version cannot use since the last event.
+    auto ours = m_library->checkOurs();
+    if (!ours)
+        return dropOn(ours.error());
+    return m_library.get();
+}
+
+void StandInHost::closeLibrary()
+{
+    if (!m_library)
+        return;
+    const bool replaced = identityOf(m_libraryPath) != m_identity;
+    if (replaced)
+        m_library->closeWithoutCheckpoint();
+    m_library.reset();
+    m_identity.reset();
+    if (replaced) {
+        // Left at the path, our log would be read as the new file's by whoever opens it next.
+        for (int i = 0; i < 2; ++i) {
+            const QString side = m_libraryPath + QLatin1String(sideSuffixes[i]);
+            if (m_sideIdentities[i] && identityOf(side) == m_sideIdentities[i])
+                QFile::remove(side);
+        }
+    }
+    m_sideIdentities[0].reset();
+    m_sideIdentities[1].reset();
+}
+
+ScriptErrorInfo StandInHost::dropOn(const LibraryError &error)
+{
+    // Only a library held by another writer is worth keeping open; anything else is looked at
+    // afresh by the next event, as a new opening would.
+    if (error.kind != LibraryError::Kind::Busy && error.kind != LibraryError::Kind::NoSuchObject)
+        closeLibrary();
+    return refusal(error);
 }
 
 Expected<Descriptor, ScriptErrorInfo> StandInHost::readBlock(MusicLibrary &library)
@@ -120,7 +184,7 @@ Expected<Descriptor, ScriptErrorInfo> StandInHost::readBlock(MusicLibrary &libra
         if (visited.error().kind == LibraryError::Kind::NoSuchObject)
             return info(ScriptError::noSuchObject,
                         musicError + QStringLiteral("Can’t get user playlist whose name = \"The Block\"."));
-        return refusal(visited.error());
+        return dropOn(visited.error());
     }
     QList<Descriptor> result;
     result.reserve(6);
@@ -148,7 +212,7 @@ Expected<Descriptor, ScriptErrorInfo> StandInHost::strike(MusicLibrary &library,
                         musicError
                             + QStringLiteral("Can’t get track of library playlist 1 whose persistent ID = \"%1\".")
                                   .arg(*persistentID));
-        return refusal(verdict.error());
+        return dropOn(verdict.error());
     }
     return Descriptor::text(verdict.value() == MusicLibrary::Verdict::Struck ? QStringLiteral("STRUCK")
                                                                               : QStringLiteral("MISMATCH"));

@@ -3,30 +3,24 @@
 #include <QString>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 // Hands out one shared QString for equal texts read in one go: artists and albums repeat across
-// a library, and a long read then makes each of them once. An open-addressed table, since it is
-// asked once for every artist and album of the read.
+// a library, and a long read then makes each of them once.
 class TextPool
 {
 public:
     [[nodiscard]] QString text(std::string_view utf8);
 
 private:
-    struct Entry
+    // Looked up by the row's bytes as they stand, without making a key first.
+    struct Hash
     {
-        quint64 hash = 0;
-        quint32 keyOffset = 0;
-        quint32 keySize = 0;
-        QString value; // null: a free slot
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     // Past this many distinct texts, new ones are made without being kept.
     static constexpr size_t limit = 1 << 16;
 
-    void grow();
-
-    std::vector<Entry> m_entries; // a power of two in size, at most half full
-    std::string m_keys;           // the UTF-8 bytes of every kept text, end to end
-    size_t m_count = 0;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
 };
