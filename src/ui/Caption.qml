@@ -13,4 +13,5 @@ Text {
     color: Theme.ash
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    Accessible.ignored: !visible
 }
