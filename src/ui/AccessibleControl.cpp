@@ -46,7 +46,7 @@ bool declaresUsable(const QQuickItem *item)
 // An open modal popup that the item is not part of stands between it and the pointer.
 bool behindAModalPopup(const QQuickItem *item)
 {
-    const auto popups = item->window()->contentItem()->findChildren<QObject *>();
+    const auto popups = item->window()->findChildren<QObject *>();
     for (QObject *popup : popups) {
         if (!popup->inherits("QQuickPopup") || !popup->property("opened").toBool() || !popup->property("modal").toBool())
             continue;
