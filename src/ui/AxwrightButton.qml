@@ -52,9 +52,16 @@ T.Button {
         visible: button.hovered && button.help.length > 0
     }
 
+    // Only what a pointer could do: a hidden or disabled button is out of reach of the keyboard
+    // and of assistive technology too, and a hidden one is not shown to it at all.
+    readonly property bool usable: visible && enabled
+    Keys.onPressed: event => { if (!button.usable) event.accepted = true }
+    Keys.onReleased: event => { if (!button.usable) event.accepted = true }
+
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: help
+    Accessible.ignored: !visible
     // Qt Quick Controls 6.4 leaves the press action undone; assistive technology clicks here.
-    Accessible.onPressAction: button.clicked()
+    Accessible.onPressAction: if (button.usable) button.clicked()
 }

@@ -19,4 +19,5 @@ Text {
     color: Theme.bone
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    Accessible.ignored: !visible
 }

@@ -16,4 +16,5 @@ Text {
     color: Theme.ash
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    Accessible.ignored: !visible
 }

@@ -168,7 +168,8 @@ Rectangle {
                 visible: sheet.signatureValid
                 title: "TRY THE ROLL AGAIN"
                 kind: AxwrightButton.Primary
-                onClicked: sheet.sealIfValid()
+                // Only a roll that failed is tried again; a fresh sheet seals by the hold alone.
+                onClicked: if (Engine.hasRollError) sheet.sealIfValid()
             }
             Caption {
                 objectName: "retryRefusal"

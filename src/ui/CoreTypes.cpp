@@ -1,5 +1,6 @@
 #include "CoreTypes.h"
 
+#include "AccessibleControl.h"
 #include "DemoBridge.h"
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
@@ -40,6 +41,7 @@ void CoreTypes::registerTypes()
     if (registered)
         return;
     registered = true;
+    AccessibleControl::install();
     const char *uri = "Axwright.Core";
     qmlRegisterSingletonType<ExecutionEngine>(uri, 1, 0, "Engine",
                                               [](QQmlEngine *, QJSEngine *) { return handOut(current().engine.data()); });

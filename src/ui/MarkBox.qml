@@ -8,6 +8,7 @@ Basic.AbstractButton {
     id: box
     property bool marked
     property string subject
+    property string artist
     readonly property string help: marked ? ""
         : "Reprieved this session. The sentence stands, the subject stays on the Block."
 
@@ -65,13 +66,21 @@ Basic.AbstractButton {
     Basic.ToolTip.text: help
     Basic.ToolTip.delay: 500
 
+    // Only what a pointer could do: a hidden or disabled box is out of reach of the keyboard and
+    // of assistive technology too, and a hidden one is not shown to it at all.
+    readonly property bool usable: visible && enabled
+    Keys.onPressed: event => { if (!box.usable) event.accepted = true }
+    Keys.onReleased: event => { if (!box.usable) event.accepted = true }
+
     Accessible.role: Accessible.CheckBox
-    Accessible.name: subject
+    // Name and artist, so that two subjects of one name stay apart.
+    Accessible.name: RosterTexts.markBoxName(subject, artist)
     Accessible.description: help
     Accessible.checkable: true
     Accessible.checked: marked
-    Accessible.onToggleAction: box.toggleMark()
-    Accessible.onPressAction: box.toggleMark()
+    Accessible.ignored: !visible
+    Accessible.onToggleAction: if (box.usable) box.toggleMark()
+    Accessible.onPressAction: if (box.usable) box.toggleMark()
 
     signal markToggled()
     function toggleMark() {

@@ -34,6 +34,9 @@ Popup {
 
     contentItem: Column {
         spacing: 14
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "A warrant is in progress"
+        Accessible.ignored: !visible
         Keys.onReturnPressed: quitAlert.haltAndQuit()
         Keys.onEnterPressed: quitAlert.haltAndQuit()
         focus: true

@@ -24,6 +24,10 @@ Item {
     implicitHeight: cellHeight + 12
     height: implicitHeight
 
+    // A screen reader hears the whole row at once: number, subject, artist and where it stands.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
+
     readonly property real nameWidth: Math.max(0, width - 34 - 150 - 150 - 70 - 4 * 12)
 
 
@@ -138,6 +142,7 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Accessible.description: help
+            Accessible.ignored: !visible
         }
 
         // strikeCell
@@ -154,6 +159,7 @@ Item {
             color: row.struckThrough ? Theme.blood : Theme.ash
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: !visible
         }
 
         MarkBox {
@@ -163,6 +169,7 @@ Item {
             anchors.right: parent.right
             marked: row.marked
             subject: row.trackName
+            artist: row.artist
             onMarkToggled: row.toggled()
         }
     }

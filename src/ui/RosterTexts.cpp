@@ -108,6 +108,20 @@ QString RosterTexts::strikeLabel(const QString &strikeState, bool executing, boo
     return marked ? QStringLiteral("AWAITS") : QStringLiteral("SPARED");
 }
 
+QString RosterTexts::rowSpoken(int index, const QString &name, const QString &artist, bool absent,
+                               const QString &strikeState, bool executing, bool marked)
+{
+    QString standing = absent ? QStringLiteral("ABSENT") : strikeLabel(strikeState, executing, marked);
+    if (standing.isEmpty())
+        standing = marked ? QStringLiteral("MARKED") : QStringLiteral("NOT MARKED");
+    return rowNumber(index) + QStringLiteral(" · ") + markBoxName(name, artist) + QStringLiteral(" · ") + standing;
+}
+
+QString RosterTexts::markBoxName(const QString &name, const QString &artist)
+{
+    return artist.isEmpty() ? name : name + QStringLiteral(" · ") + artist;
+}
+
 QString RosterTexts::oathLine(bool hasStanding, int subjectCount)
 {
     if (!hasStanding)

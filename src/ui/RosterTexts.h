@@ -44,6 +44,13 @@ public:
     // row shows its mark box instead.
     Q_INVOKABLE static QString strikeLabel(const QString &strikeState, bool executing, bool marked);
 
+    // What assistive technology reads for a row: number, name, artist and where the subject
+    // stands, "001 · NAME · ARTIST · MARKED"; an empty artist is left out.
+    Q_INVOKABLE static QString rowSpoken(int index, const QString &name, const QString &artist, bool absent,
+                                         const QString &strikeState, bool executing, bool marked);
+    // A mark box's name: the subject and its artist, "NAME · ARTIST", or the name alone.
+    Q_INVOKABLE static QString markBoxName(const QString &name, const QString &artist);
+
     // The sworn office's line: whether a warrant waits, and how many it names.
     Q_INVOKABLE static QString oathLine(bool hasStanding, int subjectCount);
 };

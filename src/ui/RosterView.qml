@@ -107,6 +107,8 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             model: Engine.rosterModel
             activeFocusOnTab: false
+            Accessible.role: Accessible.List
+            Accessible.name: "Roster of the condemned"
 
             Basic.ScrollBar.vertical: Basic.ScrollBar {
                 objectName: "rosterScrollBar"
@@ -276,7 +278,7 @@ Rectangle {
             Layout.bottomMargin: 4
         }
         UpdateBanner {
-            visible: !Demo.active
+            visible: !Demo.active && offered
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 10
         }

@@ -1,9 +1,10 @@
 import QtQuick
 import Axwright
 
-// The seal: a hold-to-confirm control. Holding it for two seconds, with the pointer or with Space
-// on the focused seal, fills the blood bar and fires `complete` once. Letting go, losing `enabled`
-// or leaving the screen before then cancels the hold; nothing completes.
+// The seal: a hold-to-confirm control. Holding it for two seconds of real time, with the pointer or
+// with Space on the focused seal, fills the blood bar and fires `complete` once. Letting go, losing
+// `enabled` or leaving the screen before then cancels the hold; nothing completes. The bar follows
+// the frame clock; whether the two seconds have passed is for the monotonic clock of SealHold.
 Item {
     id: seal
     objectName: "seal"
@@ -24,16 +25,16 @@ Item {
     activeFocusOnTab: true
 
     function beginHold() {
-        if (seal.pressed)
+        if (seal.pressed || !seal.usable)
             return
         seal.pressed = true
         seal.fill = 1
-        holdTimer.stop()
-        holdTimer.start()
+        hold.cancel()
+        hold.begin()
     }
 
     function cancelHold() {
-        holdTimer.stop()
+        hold.cancel()
         seal.pressed = false
         seal.fill = 0
     }
@@ -56,12 +57,10 @@ Item {
     property bool keyHold: false
     onPressedChanged: if (!pressed) keyHold = false
 
-    Timer {
-        id: holdTimer
-        objectName: "sealTimer"
-        interval: 2000
-        repeat: false
-        onTriggered: seal.finishHold()
+    SealHold {
+        id: hold
+        objectName: "sealHold"
+        onCompleted: seal.finishHold()
     }
 
     Rectangle {
@@ -118,31 +117,38 @@ Item {
         preventStealing: true
         acceptedButtons: Qt.LeftButton
         onPressed: seal.beginHold()
-        onReleased: seal.cancelHold()
-        onCanceled: seal.cancelHold()
+        // A Space hold is the key's to end, not a stray click's release.
+        onReleased: if (!seal.keyHold) seal.cancelHold()
+        onCanceled: if (!seal.keyHold) seal.cancelHold()
     }
 
     Keys.onPressed: event => {
         if (event.key !== Qt.Key_Space)
             return
         event.accepted = true
+        // A held key repeats: the repeats neither restart the hold nor, once it has sealed,
+        // begin another one.
         if (event.isAutoRepeat || seal.pressed)
             return
         seal.beginHold()
-        seal.keyHold = true
+        seal.keyHold = seal.pressed
     }
     Keys.onReleased: event => {
         if (event.key !== Qt.Key_Space)
             return
         event.accepted = true
-        if (!event.isAutoRepeat)
+        if (!event.isAutoRepeat && seal.keyHold)
             seal.cancelHold()
     }
+
+    // Only what a pointer could do: a hidden or disabled seal takes no hold.
+    readonly property bool usable: visible && enabled
 
     Accessible.role: Accessible.Button
     Accessible.name: "Hold to carry out the sentence"
     Accessible.description: "Hold the pointer, or Space while focused, for two seconds."
     Accessible.focusable: true
+    Accessible.ignored: !visible
     // A press action is a single click, not a hold: it must never seal.
     Accessible.onPressAction: {}
 }

@@ -133,6 +133,7 @@ Item {
                     onAccepted: section.swear()
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Pairing code"
+                    Accessible.ignored: !visible
                 }
 
                 AxwrightButton {

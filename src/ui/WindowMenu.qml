@@ -7,10 +7,13 @@ import Axwright.Core
 Menu {
     objectName: "windowMenu"
     MenuItem {
+        id: viewRolls
         objectName: "viewRollsItem"
         text: "View Mortuary Rolls"
         Accessible.role: Accessible.MenuItem
         Accessible.name: text
+        // A click triggers the item and closes the menu; so does assistive technology.
+        Accessible.onPressAction: if (viewRolls.visible && viewRolls.enabled) viewRolls.clicked()
         onTriggered: Engine.viewRollsFolder()
     }
 }

@@ -400,7 +400,7 @@ void EndToEndTest::pairedRosterIsCarriedOut()
         return;
     auto *reprieved = QAccessible::queryAccessibleInterface(ui().markBox("Last Rites"));
     QCOMPARE(reprieved->role(), QAccessible::CheckBox);
-    QCOMPARE(reprieved->text(QAccessible::Name), QStringLiteral("Last Rites"));
+    QCOMPARE(reprieved->text(QAccessible::Name), QStringLiteral("Last Rites · Ossuary"));
     QVERIFY(!reprieved->state().checked);
     QVERIFY(QAccessible::queryAccessibleInterface(ui().markBox("Black Veil"))->state().checked);
     QStringList chosen = arranged;

@@ -20,6 +20,8 @@ private slots:
     void rowNumber();
     void strikeLabel_data();
     void strikeLabel();
+    void rowSpoken_data();
+    void rowSpoken();
     void oathLine();
 };
 
@@ -157,6 +159,48 @@ void RosterTextsTest::strikeLabel()
     QFETCH(bool, marked);
     QFETCH(QString, label);
     QCOMPARE(RosterTexts::strikeLabel(state, executing, marked), label);
+}
+
+void RosterTextsTest::rowSpoken_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<bool>("absent");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("executing");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<QString>("box");
+    QTest::addRow("marked") << 0 << "Artist" << false << "pending" << false << true << "001 · Song · Artist · MARKED"
+                            << "Song · Artist";
+    QTest::addRow("unmarked") << 41 << "Artist" << false << "pending" << false << false
+                              << "042 · Song · Artist · NOT MARKED" << "Song · Artist";
+    QTest::addRow("absent") << 2 << "Artist" << true << "pending" << false << true << "003 · Song · Artist · ABSENT"
+                            << "Song · Artist";
+    QTest::addRow("struck") << 0 << "Artist" << false << "struck" << false << true << "001 · Song · Artist · STRUCK"
+                            << "Song · Artist";
+    QTest::addRow("stayed") << 0 << "Artist" << false << "failed" << true << true << "001 · Song · Artist · STAYED"
+                            << "Song · Artist";
+    QTest::addRow("awaits in a run") << 0 << "Artist" << false << "pending" << true << true
+                                     << "001 · Song · Artist · AWAITS" << "Song · Artist";
+    QTest::addRow("spared in a run") << 0 << "Artist" << false << "pending" << true << false
+                                     << "001 · Song · Artist · SPARED" << "Song · Artist";
+    QTest::addRow("no artist") << 0 << "" << false << "pending" << false << true << "001 · Song · MARKED" << "Song";
+}
+
+void RosterTextsTest::rowSpoken()
+{
+    QFETCH(int, index);
+    QFETCH(QString, artist);
+    QFETCH(bool, absent);
+    QFETCH(QString, state);
+    QFETCH(bool, executing);
+    QFETCH(bool, marked);
+    QFETCH(QString, spoken);
+    QFETCH(QString, box);
+    const auto name = QStringLiteral("Song");
+    QCOMPARE(RosterTexts::rowSpoken(index, name, artist, absent, state, executing, marked), spoken);
+    QCOMPARE(RosterTexts::markBoxName(name, artist), box);
 }
 
 void RosterTextsTest::oathLine()

@@ -113,6 +113,7 @@ private slots:
     void markBoxTogglesTheMark();
     void drawUpWaitsForAMark();
     void markBoxIsAnAccessibleCheckBox();
+    void rosterReadsAsAList();
     void rereadAsksTheEngine();
     void runStates();
     void haltAsksForAHalt();
@@ -399,8 +400,8 @@ void RosterViewTest::markBoxIsAnAccessibleCheckBox()
     auto *unmarked = QAccessible::queryAccessibleInterface(inRow(1, "markBox"));
     QVERIFY(marked && unmarked);
     QCOMPARE(marked->role(), QAccessible::CheckBox);
-    QCOMPARE(marked->text(QAccessible::Name), QStringLiteral("Subject 1"));
-    QCOMPARE(unmarked->text(QAccessible::Name), QStringLiteral("Subject 2"));
+    QCOMPARE(marked->text(QAccessible::Name), QStringLiteral("Subject 1 · Artist 1"));
+    QCOMPARE(unmarked->text(QAccessible::Name), QStringLiteral("Subject 2 · Artist 2"));
     QVERIFY(marked->state().checkable);
     QVERIFY(marked->state().checked);
     QVERIFY(!unmarked->state().checked);
@@ -420,6 +421,68 @@ void RosterViewTest::markBoxIsAnAccessibleCheckBox()
     QCOMPARE(drawUp->text(QAccessible::Name), QStringLiteral("DRAW UP THE WARRANT"));
     auto *name = QAccessible::queryAccessibleInterface(inRow(0, "rowName"));
     QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Subject 1"));
+}
+
+void RosterViewTest::rosterReadsAsAList()
+{
+    QAccessible::setActive(true);
+    // Two subjects of one name, one absent from the library, one unmarked.
+    auto roster = presentTracks(3);
+    roster[1].name = roster[0].name;
+    roster.insert(0, absent(9, QStringLiteral("Gone Song"), QStringLiteral("Gone Artist")));
+    auto marks = idsOf(roster);
+    marks.remove(roster.at(3).persistentID);
+    m_engine->seedState(roster, marks, warrantFor({roster.at(0)}), 1);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+
+    auto *list = QAccessible::queryAccessibleInterface(h.find("rosterList"));
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Roster of the condemned"));
+
+    // Every row is an item of the list, named with all a sighted reader sees on it.
+    QStringList rows;
+    QStringList boxes;
+    for (int i = 0; i < list->childCount(); ++i) {
+        auto *child = list->child(i);
+        if (child->role() != QAccessible::ListItem)
+            continue;
+        rows << child->text(QAccessible::Name);
+        for (int j = 0; j < child->childCount(); ++j) {
+            auto *cell = child->child(j);
+            if (cell->role() == QAccessible::CheckBox)
+                boxes << cell->text(QAccessible::Name) + (cell->state().checked ? " [x]" : " [ ]");
+        }
+    }
+    QCOMPARE(rows, (QStringList{"001 · Gone Song · Gone Artist · ABSENT", "002 · Subject 1 · Artist 1 · MARKED",
+                                "003 · Subject 1 · Artist 2 · MARKED", "004 · Subject 3 · Artist 3 · NOT MARKED"}));
+    // The absent row has no box; the two of one name are told apart by their artists.
+    QCOMPARE(boxes, (QStringList{"Subject 1 · Artist 1 [x]", "Subject 1 · Artist 2 [x]", "Subject 3 · Artist 3 [ ]"}));
+
+    // A run changes what each row says.
+    m_engine->setPhase(Phase::executing());
+    m_engine->setStrikeState(StrikeState::struck(), roster.at(1).persistentID);
+    auto *row = QAccessible::queryAccessibleInterface(rowAt(1));
+    QTRY_COMPARE(row->text(QAccessible::Name), QStringLiteral("002 · Subject 1 · Artist 1 · STRUCK"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(rowAt(3))->text(QAccessible::Name),
+             QStringLiteral("004 · Subject 3 · Artist 3 · SPARED"));
+    m_engine->setPhase(Phase::roster());
+
+    // No release is offered: the banner is not there for assistive technology either.
+    auto *banner = h.find("updateBanner");
+    QVERIFY(banner && !banner->isVisible());
+    QVERIFY(QAccessible::queryAccessibleInterface(banner)->state().invisible);
+    std::function<bool(QAccessibleInterface *)> showsBanner = [&](QAccessibleInterface *node) {
+        if (node->object() == banner)
+            return true;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (node->child(i) && showsBanner(node->child(i)))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!showsBanner(QAccessible::queryAccessibleInterface(h.window())));
 }
 
 void RosterViewTest::rereadAsksTheEngine()

@@ -26,6 +26,20 @@ private:
     QQuickItem *m_bar;
 };
 
+// Notes the wall clock's reading at each completion.
+class WallProbe : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WallProbe(const QElapsedTimer *wall) : m_wall(wall) {}
+    QList<qint64> at;
+public slots:
+    void record() { at << m_wall->elapsed(); }
+
+private:
+    const QElapsedTimer *m_wall;
+};
+
 // The seal on its own, in a real offscreen window: the two-second hold with the pointer and with
 // Space, and every way a hold ends without completing.
 class SealTest : public QObject
@@ -45,6 +59,8 @@ private slots:
     void spaceHoldCompletesAndAutoRepeatIsIgnored();
     void spaceReleasedEarlyCancels();
     void losingFocusCancelsASpaceHold();
+    void wallClockHold_data();
+    void wallClockHold();
     void accessibility();
 
 private:
@@ -311,6 +327,70 @@ void SealTest::losingFocusCancelsASpaceHold()
     QVERIFY(!pressed());
     QTest::qWait(2300);
     QCOMPARE(m_completions->count(), 0);
+}
+
+void SealTest::wallClockHold_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("releaseAt");
+    for (const char *input : {"pointer", "space"}) {
+        for (int round = 1; round <= 2; ++round) {
+            QTest::addRow("%s released at 1.9 s, %d", input, round) << QString::fromLatin1(input) << 1900;
+            QTest::addRow("%s held 2.5 s, %d", input, round) << QString::fromLatin1(input) << 2500;
+        }
+    }
+}
+
+// Two seconds of the wall clock, wherever frames are drawn faster or slower than the animation
+// clock assumes: a hold let go before then never seals, one held past it seals once. A held
+// Space repeats all along, as a real keyboard does.
+void SealTest::wallClockHold()
+{
+    QFETCH(QString, input);
+    QFETCH(int, releaseAt);
+    QVERIFY(loadSeal());
+    const bool key = input == QLatin1String("space");
+    if (key) {
+        m_harness->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
+        m_seal->forceActiveFocus();
+        QVERIFY(m_seal->hasActiveFocus());
+    }
+    QElapsedTimer wall;
+    WallProbe probe(&wall);
+    QVERIFY(connect(m_seal, SIGNAL(complete()), &probe, SLOT(record())));
+
+    wall.start();
+    if (key)
+        sendKey(QEvent::KeyPress);
+    else
+        QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QVERIFY(pressed());
+    qint64 nextRepeat = 300;
+    while (wall.elapsed() < releaseAt) {
+        QTest::qWaitFor([&] { return wall.elapsed() >= (key ? qMin<qint64>(releaseAt, nextRepeat) : releaseAt); });
+        if (key && wall.elapsed() >= nextRepeat) {
+            sendKey(QEvent::KeyRelease, true);
+            sendKey(QEvent::KeyPress, true);
+            nextRepeat += 30;
+        }
+    }
+    const qint64 releasedAt = wall.elapsed();
+    if (key)
+        sendKey(QEvent::KeyRelease);
+    else
+        QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    QVERIFY(!pressed());
+
+    // Whatever the machine's pace, nothing sealed before two seconds of real time had passed.
+    for (const auto at : probe.at)
+        QVERIFY2(at >= 2000, qPrintable(QString::number(at)));
+    if (releasedAt < 2000)
+        QCOMPARE(m_completions->count(), 0);
+    else if (releaseAt > 2000)
+        QCOMPARE(m_completions->count(), 1);
+    else // a machine that stalled past the two seconds before the release proves nothing here
+        QVERIFY(m_completions->count() <= 1);
 }
 
 void SealTest::accessibility()

@@ -176,6 +176,79 @@ private Q_SLOTS:
         QVERIFY(!menu->property("opened").toBool());
     }
 
+    void theMenuItemHasAPressAction()
+    {
+        QAccessible::setActive(true);
+        QTest::mouseClick(m_window, Qt::RightButton, Qt::NoModifier, QPoint(m_window->width() / 2, 30));
+        auto *menu = m_window->findChild<QObject *>(QStringLiteral("windowMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto *item = QAccessible::queryAccessibleInterface(find(QStringLiteral("viewRollsItem")));
+        QVERIFY(item && item->actionInterface());
+        QCOMPARE(item->role(), QAccessible::MenuItem);
+        QVERIFY(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(m_workspace.folders.size(), 1);
+        QTRY_VERIFY(!menu->property("opened").toBool());
+        // Closed, the item is out of reach: pressing it again opens nothing.
+        QTRY_VERIFY(QAccessible::queryAccessibleInterface(find(QStringLiteral("viewRollsItem")))->state().invisible);
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_workspace.folders.size(), 1);
+    }
+
+    void theCeremonySheetIsANamedDialog()
+    {
+        QAccessible::setActive(true);
+        CondemnedTrack track;
+        track.persistentID = QStringLiteral("00000000000000A1");
+        track.name = QStringLiteral("Song");
+        track.artist = QStringLiteral("Artist");
+        engine().seedState({track}, {track.persistentID}, std::nullopt, 0);
+        engine().setPhase(Phase::roster());
+        QTRY_VERIFY(find(QStringLiteral("rosterView")));
+        engine().setCeremonyShown(true);
+        QTRY_VERIFY(find(QStringLiteral("ceremonySheet")));
+        auto *dialog = QAccessible::queryAccessibleInterface(find(QStringLiteral("ceremonySheetLoader")));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Writ of execution"));
+        QVERIFY(!dialog->state().invisible);
+
+        // Behind the open sheet the roster's buttons are out of a pointer's reach, and so of a press action.
+        auto *reread = QAccessible::queryAccessibleInterface(find(QStringLiteral("rereadButton")));
+        QVERIFY(reread);
+        reread->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
+        QVERIFY(engine().ceremonyShown());
+    }
+
+    void theQuitAlertIsANamedDialog()
+    {
+        QAccessible::setActive(true);
+        startPantomime(3);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        auto *content = alert()->property("contentItem").value<QQuickItem *>();
+        QVERIFY(content);
+        auto *dialog = QAccessible::queryAccessibleInterface(content);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("A warrant is in progress"));
+
+        // While it asks, the roster's HALT behind it takes no press action.
+        auto *halt = QAccessible::queryAccessibleInterface(find(QStringLiteral("haltButton")));
+        QVERIFY(halt && !halt->state().invisible);
+        halt->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!engine().haltRequested());
+        // Its own buttons take it.
+        QAccessible::queryAccessibleInterface(find(QStringLiteral("continueButton")))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!alertOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
+        QCOMPARE(m_quits, 0);
+    }
+
     void closingOutsideARunQuitsAtOnce_data()
     {
         QTest::addColumn<Phase>("phase");

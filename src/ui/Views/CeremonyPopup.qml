@@ -26,6 +26,9 @@ Popup {
         active: Engine.ceremonyShown
         focus: true
         source: Qt.resolvedUrl("../CeremonySheet.qml")
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Writ of execution"
+        Accessible.ignored: !visible
     }
 
     onClosed: Engine.ceremonyShown = false
