@@ -8,8 +8,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSettings>
 
@@ -50,18 +48,15 @@ UpdateCheck &UpdateCheck::shared()
 
 UpdateCheck::UpdateCheck(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
     , m_baseURL(CourtAddress::configuredBaseURL())
 {
 }
 
 UpdateCheck::~UpdateCheck()
 {
-    // A check still waiting ends here and finds the check closing when it resumes.
+    // A check still waiting ends with no answer, as its connection is the check's, and finds the
+    // check gone when it resumes.
     m_closing = true;
-    const auto replies = m_network->findChildren<QNetworkReply *>();
-    for (auto *reply : replies)
-        reply->abort();
 }
 
 QUrl UpdateCheck::endpoint() const
@@ -107,7 +102,7 @@ QCoro::Task<std::optional<UpdateCheck::Manifest>> UpdateCheck::fetchManifest()
         co_return std::nullopt;
     QNetworkRequest request(url);
     request.setTransferTimeout(manifestTimeoutMs);
-    const auto answer = co_await CourtExchange::send(m_network, request, "GET");
+    const auto answer = co_await CourtExchange::send(this, request, "GET");
     if (!answer.isHttp(200))
         co_return std::nullopt;
     co_return Manifest::decode(answer.body);

@@ -219,13 +219,8 @@ class TestCourtFaults : public QObject
         return made;
     }
 
-    static WarrantOffice::Timeouts generous()
-    {
-        WarrantOffice::Timeouts timeouts;
-        timeouts.fetch = 15s;
-        timeouts.claim = 15s;
-        return timeouts;
-    }
+    // The office's own time-outs, for the good answer that follows a bad one.
+    static WarrantOffice::Timeouts ownTimeouts() { return WarrantOffice::Timeouts{}; }
 
     // A standing warrant and a fault, to see that a bad answer keeps both.
     static void seed(WarrantOffice &office)
@@ -256,7 +251,7 @@ class TestCourtFaults : public QObject
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QString>("claimFault");
         QTest::addRow("10 MB of x in a 200") << Answer::huge(tenMegabytes) << faultWrongly;
-        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << faultNoAnswer;
+        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << faultRefused;
         QTest::addRow("10 MB of nested brackets in a 200") << Answer::json(200, QByteArray(tenMegabytes, '['))
                                                            << faultWrongly;
         QTest::addRow("10 MB warrant that never closes")
@@ -265,7 +260,7 @@ class TestCourtFaults : public QObject
             << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a')) << faultNoAnswer;
         QTest::addRow("10 MB body of a 500") << Answer::huge(tenMegabytes, 500) << faultRefused;
         QTest::addRow("a JSON array") << Answer::json(200, "[1,2,3]") << faultWrongly;
-        QTest::addRow("short noise, not HTTP") << Answer::garbage() << faultNoAnswer;
+        QTest::addRow("short noise, not HTTP") << Answer::garbage() << faultRefused;
         QTest::addRow("dropped") << Answer::dropped() << faultNoAnswer;
         QTest::addRow("cut off after the status line") << Answer::garbage("HTTP/1.1 200 OK\r\n") << faultNoAnswer;
         QTest::addRow("body shorter than its length")
@@ -312,8 +307,8 @@ private Q_SLOTS:
         QVERIFY(office->hasStanding());
         QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Old"));
 
-        // Qt's network thread may still be chewing on what the bad answer sent: give the good one time.
-        office->setTimeouts(generous());
+        // Nothing of the bad answer is left to hold the good one up past its own time-out.
+        office->setTimeouts(ownTimeouts());
         m_court->setDefault(fetchPath, Answer::json(200, goodWarrant));
         QVERIFY(finish(office->refresh()) >= 0);
         QVERIFY(office->hasStanding());
@@ -338,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->read(), std::nullopt);
         QCOMPARE(m_court->requests(fetchPath).size(), 0);
 
-        office->setTimeouts(generous());
+        office->setTimeouts(ownTimeouts());
         m_court->setDefault(claimPath, Answer::json(200, R"({"token":"granted"})"));
         QVERIFY(finish(office->swear(QStringLiteral("abc12"))) >= 0);
         QCOMPARE(office->fault(), std::nullopt);
@@ -347,9 +342,8 @@ private Q_SLOTS:
         QCOMPARE(office->standingSubjectCount(), 1);
     }
 
-    // The report of service never holds anyone up, whatever the court does, and comes to an end:
-    // the office's two attempts (the network client itself sends a request again when a
-    // connection closes before any answer, so the court may see a few more).
+    // The report of service never holds anyone up, whatever the court does, and comes to an end
+    // after the office's two attempts: one request each, whatever became of the first.
     void aBadReportEndsAndIsForgotten_data()
     {
         QTest::addColumn<Answer>("answer");
@@ -359,12 +353,11 @@ private Q_SLOTS:
         QTest::addRow("10 MB body of a 500") << Answer::huge(tenMegabytes, 500) << 2 << 2;
         QTest::addRow("10 MB body of a 200 is taken") << Answer::huge(tenMegabytes) << 1 << 1;
         QTest::addRow("stalled past the time-out") << Answer::never() << 2 << 2;
-        QTest::addRow("dropped") << Answer::dropped() << 2 << 6;
-        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << 2 << 6;
-        // The client's thread spends seconds on such a header, so the second attempt may never get
-        // out in time; this answer once made the report's ending free the reply under its own signal.
+        QTest::addRow("dropped") << Answer::dropped() << 2 << 2;
+        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << 2 << 2;
+        // This answer once made the report's ending free the connection under its own signal.
         QTest::addRow("10 MB header line without an end")
-            << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a')) << 1 << 6;
+            << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a')) << 2 << 2;
     }
     void aBadReportEndsAndIsForgotten()
     {
