@@ -244,6 +244,7 @@ void AnswerReader::headEnded()
     } else if (m_status == 204 || m_status == 304) {
         decide(Progress::Whole);
     } else if (m_chunked) {
+        reserveForUnknownLength();
         m_phase = Phase::ChunkSize;
     } else if (m_contentLength > bodyLimit) {
         decide(Progress::TooLarge);
@@ -254,6 +255,7 @@ void AnswerReader::headEnded()
         m_left = m_contentLength;
         m_phase = Phase::Length;
     } else {
+        reserveForUnknownLength();
         m_phase = Phase::UntilClose;
     }
 }
@@ -290,11 +292,20 @@ void AnswerReader::takeBodyBytes(QByteArrayView &bytes)
     m_left -= size;
 }
 
+void AnswerReader::reserveForUnknownLength()
+{
+    // Room for the whole bound at once: growing step by step would copy the body each time and,
+    // near the bound, hold it twice. Pages never written to cost no memory.
+    m_body.reserve(bodyLimit);
+}
+
 void AnswerReader::decide(Progress progress)
 {
     m_progress = progress;
     m_phase = Phase::Done;
     m_line.clear();
-    if (progress != Progress::Whole)
-        m_body.clear();
+    if (progress == Progress::Whole)
+        m_body.squeeze();
+    else
+        m_body = QByteArray();
 }

@@ -66,6 +66,7 @@ private:
     void headEnded();
     void chunkSizeLine();
     void takeBodyBytes(QByteArrayView &bytes);
+    void reserveForUnknownLength();
     void decide(Progress progress);
     [[nodiscard]] bool mayBeStatusLine() const;
 
