@@ -6,10 +6,7 @@
 #include "demo/DemoFlag.h"
 
 #include <QCoroTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,16 +54,13 @@ QCoro::Task<> pause(std::chrono::milliseconds delay)
     co_await timer;
 }
 
-// The report of service: owns everything it needs, so nothing the office does afterwards (a
-// release, even its destruction) reaches it. At most two attempts, the second after the delay.
+// The report of service: owns everything it needs, and its connections have no owner, so
+// nothing the office does afterwards (a release, even its destruction) reaches it. At most two
+// attempts, the second after the delay.
 QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chrono::milliseconds retryDelay)
 {
-    // The task may end inside the reply's own finished signal; the manager (and the reply with it)
-    // must not be destroyed under that signal, so it goes once the event loop is back.
-    auto *network = new QNetworkAccessManager;
-    const auto dispose = qScopeGuard([network] { network->deleteLater(); });
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        const auto answer = co_await CourtExchange::send(network, request, "POST", body);
+        const auto answer = co_await CourtExchange::send(nullptr, request, "POST", body);
         if (answer.kind == CourtAnswer::Kind::Http && answer.status >= 200 && answer.status <= 299)
             co_return;
         if (attempt == 1)
@@ -86,22 +80,17 @@ WarrantOffice &WarrantOffice::shared()
 WarrantOffice::WarrantOffice(TokenStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_network(new QNetworkAccessManager(this))
     , m_baseURL(courtBaseURL())
 {
-    // The token header must never follow a redirect to some other host.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     if (!AxwrightDemo::isActive() && m_store)
         m_token = m_store->read();
 }
 
 WarrantOffice::~WarrantOffice()
 {
-    // Claims and fetches still waiting end here, and find the office closing when they resume.
+    // Claims and fetches still waiting end with no answer, as their connections are the office's,
+    // and find the office gone when they resume.
     m_closing = true;
-    const auto replies = m_network->findChildren<QNetworkReply *>();
-    for (auto *reply : replies)
-        reply->abort();
 }
 
 QUrl WarrantOffice::courtBaseURL()
@@ -139,8 +128,9 @@ std::optional<QNetworkRequest> WarrantOffice::courtRequest(const QString &path, 
     if (!url)
         return std::nullopt;
     QNetworkRequest request(*url);
+    // The court's connection follows no redirect and keeps no cache: the token never travels
+    // to an address the office did not choose, and every fetch asks the court itself.
     request.setTransferTimeout(int(timeout.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
@@ -160,10 +150,9 @@ QCoro::Task<> WarrantOffice::refresh()
         co_return;
     const auto sentToken = *m_token;
     request->setRawHeader(tokenHeader, sentToken.toUtf8());
-    request->setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     QPointer<WarrantOffice> self(this);
-    const auto answer = co_await CourtExchange::send(m_network, *request, "GET");
+    const auto answer = co_await CourtExchange::send(this, *request, "GET");
     // An answer about a token the office no longer holds says nothing about the present pairing.
     if (closed(self) || m_token != sentToken || answer.kind != CourtAnswer::Kind::Http)
         co_return;
@@ -195,7 +184,7 @@ QCoro::Task<> WarrantOffice::swear(QString code)
     CourtAnswer answer;
     if (auto request = courtRequest(claimPath, m_timeouts.claim)) {
         request->setRawHeader(typeHeader, jsonType);
-        answer = co_await CourtExchange::send(m_network, *request, "POST", CourtExchange::oneKeyBody(QStringLiteral("code"), tidied));
+        answer = co_await CourtExchange::send(this, *request, "POST", CourtExchange::oneKeyBody(QStringLiteral("code"), tidied));
         if (closed(self))
             co_return;
     }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <optional>
 
-class QNetworkAccessManager;
 class QNetworkRequest;
 class TokenStore;
 struct CourtAnswer;
@@ -94,7 +93,6 @@ private:
     [[nodiscard]] static bool closed(const QPointer<WarrantOffice> &office);
 
     TokenStore *m_store = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
     QUrl m_baseURL;
     Timeouts m_timeouts;
     std::optional<QString> m_token;

@@ -8,8 +8,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSettings>
 
@@ -50,20 +48,15 @@ UpdateCheck &UpdateCheck::shared()
 
 UpdateCheck::UpdateCheck(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
     , m_baseURL(CourtAddress::configuredBaseURL())
 {
-    // The court's answer is the answer: a redirect could send the question anywhere, in the clear.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 UpdateCheck::~UpdateCheck()
 {
-    // A check still waiting ends here and finds the check closing when it resumes.
+    // A check still waiting ends with no answer, as its connection is the check's, and finds the
+    // check gone when it resumes.
     m_closing = true;
-    const auto replies = m_network->findChildren<QNetworkReply *>();
-    for (auto *reply : replies)
-        reply->abort();
 }
 
 QUrl UpdateCheck::endpoint() const
@@ -112,9 +105,8 @@ QCoro::Task<std::optional<UpdateCheck::Manifest>> UpdateCheck::fetchManifest()
         co_return std::nullopt;
     QNetworkRequest request(url);
     request.setTransferTimeout(manifestTimeoutMs);
-    // A 3xx is an answer other than 200 like any other, and changes nothing.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const auto answer = co_await CourtExchange::send(m_network, request, "GET");
+    // The transport never follows a redirect: a 3xx is an answer other than 200 and changes nothing.
+    const auto answer = co_await CourtExchange::send(this, request, "GET");
     if (!answer.isHttp(200))
         co_return std::nullopt;
     co_return Manifest::decode(answer.body);

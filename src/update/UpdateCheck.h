@@ -6,7 +6,6 @@
 #include <QCoroTask>
 #include <optional>
 
-class QNetworkAccessManager;
 
 // The daily question to the court service: is a newer release of the office out?
 class UpdateCheck : public QObject
@@ -55,7 +54,6 @@ private:
     [[nodiscard]] static bool offerablePage(const QString &url);
     QCoro::Task<> runCheck();
 
-    QNetworkAccessManager *m_network = nullptr;
     QUrl m_baseURL;
     std::optional<QString> m_runningVersion;
     std::optional<Manifest> m_available;

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -184,6 +185,15 @@ private:
     qint64 m_sent = 0;
 };
 
+// The CPU time this process has used so far, in milliseconds: the office and the courts in it.
+qint64 cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) { return qint64(time.tv_sec) * 1000 + time.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 QByteArray httpHead(qint64 length, int status = 200)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + " OK\r\nContent-Type: application/json\r\nContent-Length: "
@@ -219,13 +229,8 @@ class TestCourtFaults : public QObject
         return made;
     }
 
-    static WarrantOffice::Timeouts generous()
-    {
-        WarrantOffice::Timeouts timeouts;
-        timeouts.fetch = 15s;
-        timeouts.claim = 15s;
-        return timeouts;
-    }
+    // The office's own time-outs, for the good answer that follows a bad one.
+    static WarrantOffice::Timeouts ownTimeouts() { return WarrantOffice::Timeouts{}; }
 
     // A standing warrant and a fault, to see that a bad answer keeps both.
     static void seed(WarrantOffice &office)
@@ -251,12 +256,42 @@ class TestCourtFaults : public QObject
         return done ? clock.elapsed() : -1;
     }
 
+    // One fetch by an office alone in a process of its own (this test, started again), so that
+    // neither the court nor earlier rows count: what it gained at its peak (-1: the kernel cannot
+    // tell) and how many subjects stand afterwards.
+    static void fetchInAChild(const QUrl &base, double &gainedMB, int &standing)
+    {
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childVariable), base.toString());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 60000);
+        const auto said = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+        QVERIFY2(child.exitCode() == 0 && said.size() == 4 && said[0] == QStringLiteral("GAIN"),
+                 qPrintable(said.join(u' ') + QString::fromUtf8(child.readAllStandardError())));
+        gainedMB = said[1] == QStringLiteral("unknown") ? -1 : said[1].toDouble() / 1024.0;
+        standing = said[3].toInt();
+    }
+
+    // Waits until the court has heard nothing new for a while; the requests it holds then.
+    int quietCount() const
+    {
+        int seen = -1;
+        while (seen != m_court->requestCount()) {
+            seen = m_court->requestCount();
+            QTest::qWait(int((stall * 4).count()));
+        }
+        return seen;
+    }
+
     static void badAnswers()
     {
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QString>("claimFault");
         QTest::addRow("10 MB of x in a 200") << Answer::huge(tenMegabytes) << faultWrongly;
-        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << faultNoAnswer;
+        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << faultRefused;
         QTest::addRow("10 MB of nested brackets in a 200") << Answer::json(200, QByteArray(tenMegabytes, '['))
                                                            << faultWrongly;
         QTest::addRow("10 MB warrant that never closes")
@@ -265,7 +300,7 @@ class TestCourtFaults : public QObject
             << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a')) << faultNoAnswer;
         QTest::addRow("10 MB body of a 500") << Answer::huge(tenMegabytes, 500) << faultRefused;
         QTest::addRow("a JSON array") << Answer::json(200, "[1,2,3]") << faultWrongly;
-        QTest::addRow("short noise, not HTTP") << Answer::garbage() << faultNoAnswer;
+        QTest::addRow("short noise, not HTTP") << Answer::garbage() << faultRefused;
         QTest::addRow("dropped") << Answer::dropped() << faultNoAnswer;
         QTest::addRow("cut off after the status line") << Answer::garbage("HTTP/1.1 200 OK\r\n") << faultNoAnswer;
         QTest::addRow("body shorter than its length")
@@ -312,8 +347,8 @@ private Q_SLOTS:
         QVERIFY(office->hasStanding());
         QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Old"));
 
-        // Qt's network thread may still be chewing on what the bad answer sent: give the good one time.
-        office->setTimeouts(generous());
+        // Nothing of the bad answer is left to hold the good one up past its own time-out.
+        office->setTimeouts(ownTimeouts());
         m_court->setDefault(fetchPath, Answer::json(200, goodWarrant));
         QVERIFY(finish(office->refresh()) >= 0);
         QVERIFY(office->hasStanding());
@@ -338,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->read(), std::nullopt);
         QCOMPARE(m_court->requests(fetchPath).size(), 0);
 
-        office->setTimeouts(generous());
+        office->setTimeouts(ownTimeouts());
         m_court->setDefault(claimPath, Answer::json(200, R"({"token":"granted"})"));
         QVERIFY(finish(office->swear(QStringLiteral("abc12"))) >= 0);
         QCOMPARE(office->fault(), std::nullopt);
@@ -347,9 +382,8 @@ private Q_SLOTS:
         QCOMPARE(office->standingSubjectCount(), 1);
     }
 
-    // The report of service never holds anyone up, whatever the court does, and comes to an end:
-    // the office's two attempts (the network client itself sends a request again when a
-    // connection closes before any answer, so the court may see a few more).
+    // The report of service never holds anyone up, whatever the court does, and comes to an end
+    // after the office's two attempts: one request each, whatever became of the first.
     void aBadReportEndsAndIsForgotten_data()
     {
         QTest::addColumn<Answer>("answer");
@@ -359,12 +393,11 @@ private Q_SLOTS:
         QTest::addRow("10 MB body of a 500") << Answer::huge(tenMegabytes, 500) << 2 << 2;
         QTest::addRow("10 MB body of a 200 is taken") << Answer::huge(tenMegabytes) << 1 << 1;
         QTest::addRow("stalled past the time-out") << Answer::never() << 2 << 2;
-        QTest::addRow("dropped") << Answer::dropped() << 2 << 6;
-        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << 2 << 6;
-        // The client's thread spends seconds on such a header, so the second attempt may never get
-        // out in time; this answer once made the report's ending free the reply under its own signal.
+        QTest::addRow("dropped") << Answer::dropped() << 2 << 2;
+        QTest::addRow("10 MB of noise, not HTTP") << Answer::garbage(noise(tenMegabytes)) << 2 << 2;
+        // This answer once made the report's ending free the connection under its own signal.
         QTest::addRow("10 MB header line without an end")
-            << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a')) << 1 << 6;
+            << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a')) << 2 << 2;
     }
     void aBadReportEndsAndIsForgotten()
     {
@@ -382,11 +415,7 @@ private Q_SLOTS:
         office.reset(); // the report does not need the office
         QVERIFY(m_court->waitForRequests(fewest, 30s));
         // Quiet for a while: nothing more comes.
-        int seen = -1;
-        while (seen != m_court->requestCount()) {
-            seen = m_court->requestCount();
-            QTest::qWait(int((stall * 4).count()));
-        }
+        const int seen = quietCount();
         QVERIFY2(seen >= fewest && seen <= most, qPrintable(QString::number(seen)));
         qInfo("the court received %d reports", seen);
     }
@@ -460,23 +489,16 @@ private Q_SLOTS:
         QFETCH(int, standing);
         StreamingCourt court;
         court.setScript({head, piece, length, tail, 0ms});
-
-        QProcess child;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(childVariable), court.baseURL().toString());
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 60000);
-        const auto said = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
-        QVERIFY2(child.exitCode() == 0 && said.size() == 4 && said[0] == QStringLiteral("GAIN"),
-                 qPrintable(said.join(u' ') + QString::fromUtf8(child.readAllStandardError())));
-        if (said[1] == QStringLiteral("unknown"))
+        double gainedMB = -1;
+        int standingAfter = -1;
+        fetchInAChild(court.baseURL(), gainedMB, standingAfter);
+        if (QTest::currentTestFailed())
+            return;
+        if (gainedMB < 0)
             QSKIP("this kernel does not let a process reset its peak memory");
-        const double gainedMB = said[1].toDouble() / 1024.0;
         qInfo("the office's peak gain: %.1f MB for %lld bytes sent", gainedMB, court.bytesSent());
         QVERIFY(court.bytesSent() >= (head.isEmpty() ? 5 : tenMegabytes));
-        QCOMPARE(said[3].toInt(), standing);
+        QCOMPARE(standingAfter, standing);
 #if defined(__SANITIZE_ADDRESS__)
         // Freed memory waits in AddressSanitizer's quarantine and every block carries its guard
         // zones, so the peak measures the sanitizer rather than the office.
@@ -484,6 +506,116 @@ private Q_SLOTS:
 #endif
         // Room for the answer, a copy and the parser's work on it; far from a runaway.
         QVERIFY2(gainedMB < 200, qPrintable(QString::number(gainedMB)));
+    }
+
+    // However the court breaks the line, each attempt is one request on one connection: the
+    // claim is one, the fetch is one, the report is its two attempts and no more.
+    void oneRequestPerAttempt_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addRow("dropped") << Answer::dropped();
+        QTest::addRow("dropped after a pause") << Answer::dropped().after(100ms);
+        QTest::addRow("cut off after the status line") << Answer::garbage("HTTP/1.1 200 OK\r\n");
+        QTest::addRow("not HTTP") << Answer::garbage();
+        QTest::addRow("10 MB header line without an end")
+            << Answer::garbage("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(tenMegabytes, 'a'));
+        QTest::addRow("stalled past the time-out") << Answer::never();
+    }
+    void oneRequestPerAttempt()
+    {
+        QFETCH(Answer, answer);
+        for (const auto &path : {claimPath, fetchPath, servedPath})
+            m_court->setDefault(path, answer);
+        auto office = this->office(m_court->baseURL());
+
+        QVERIFY(finish(office->swear(QStringLiteral("abc12"))) >= 0);
+        QCOMPARE(office->token(), std::nullopt);
+        QCOMPARE(m_court->requests(claimPath).size(), 1);
+        QCOMPARE(m_court->connectionCount(), 1);
+
+        office->setToken(QStringLiteral("tok-1"));
+        QVERIFY(finish(office->refresh()) >= 0);
+        QCOMPARE(m_court->requests(fetchPath).size(), 1);
+        QCOMPARE(m_court->connectionCount(), 2);
+
+        office->reportServed(3);
+        office.reset();
+        QVERIFY(m_court->waitForRequests(4));
+        QCOMPARE(quietCount(), 4);
+        QCOMPARE(m_court->requests(servedPath).size(), 2);
+        QCOMPARE(m_court->connectionCount(), 4);
+    }
+
+    // A header line of 10 MB, or one that never ends, is cut off once it passes the head's bound:
+    // little time, little work, little of it taken in, and the next good fetch is taken within
+    // its own time-out. The time and CPU it took are printed, not judged.
+    void aHeaderLineWithoutAnEndIsCutOff_data()
+    {
+        QTest::addColumn<qint64>("length"); // bytes of the line's filler; -1: for ever
+        QTest::addRow("10 MB") << qint64(tenMegabytes);
+        QTest::addRow("endless") << qint64(-1);
+    }
+    void aHeaderLineWithoutAnEndIsCutOff()
+    {
+        QFETCH(qint64, length);
+        StreamingCourt court;
+        court.setScript({"HTTP/1.1 200 OK\r\nX-Filler: ", QByteArray(64 * 1024, 'a'), length, QByteArray(), 0ms});
+        auto office = this->office(court.baseURL(), QStringLiteral("tok-1"));
+        office->setTimeouts(ownTimeouts());
+        office->setStanding(earlierWarrant());
+
+        const auto cpuBefore = cpuMs();
+        const auto took = finish(office->refresh());
+        const auto cpu = cpuMs() - cpuBefore;
+        QVERIFY(took >= 0);
+        qInfo("cut off after %lld ms of time and %lld ms of CPU; the court had sent %lld kB", took, cpu,
+              court.bytesSent() >> 10);
+        QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Old"));
+        QVERIFY2(court.bytesSent() < tenMegabytes, qPrintable(QString::number(court.bytesSent())));
+
+        court.setScript({httpHead(goodWarrant.size()), goodWarrant, goodWarrant.size(), QByteArray(), 0ms});
+        QVERIFY(finish(office->refresh()) >= 0);
+        QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Song"));
+        QCOMPARE(court.requests(), 2);
+    }
+
+    // An answer without end, as fast as the line goes: what the office holds at its peak stays
+    // near the body's bound of 16 MB, whatever the answer's framing.
+    void memoryStaysNearTheCapUnderAnEndlessAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("piece");
+        const QByteArray x(64 * 1024, 'x');
+        const QByteArray kilobyte(1024, 'x');
+        QTest::addRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                                 << "10000\r\n" + x + "\r\n";
+        QTest::addRow("chunked, small chunks with extensions")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") << "400;a=b\r\n" + kilobyte + "\r\n";
+        QTest::addRow("no length, until the line closes")
+            << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") << x;
+        QTest::addRow("a length of a terabyte") << httpHead(qint64(1) << 40) << x;
+    }
+    void memoryStaysNearTheCapUnderAnEndlessAnswer()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, piece);
+        StreamingCourt court;
+        court.setScript({head, piece, -1, QByteArray(), 0ms});
+        double gainedMB = -1;
+        int standing = -1;
+        fetchInAChild(court.baseURL(), gainedMB, standing);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(standing, 1);
+        if (gainedMB < 0)
+            QSKIP("this kernel does not let a process reset its peak memory");
+        qInfo("the office's peak gain: %.1f MB for %lld MB sent", gainedMB, court.bytesSent() >> 20);
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the peak means nothing under AddressSanitizer");
+#endif
+        // The body's bound of 16 MB and the socket's buffer, with a little room; a body grown step
+        // by step would have been held twice near the bound.
+        QVERIFY2(gainedMB < 24, qPrintable(QString::number(gainedMB)));
     }
 
     // A court that sends a byte now and then never lets an idle time-out fire; the fetch still

@@ -1,4 +1,5 @@
 #include "court/CourtAddress.h"
+#include "court/CourtConnection.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/DemoFlag.h"
@@ -8,7 +9,6 @@
 
 #include <QCoroTask>
 #include <QNetworkInterface>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -64,7 +64,7 @@ class TestWarrantOffice : public QObject
 
     static bool hasRequestsInFlight(const WarrantOffice &office)
     {
-        return !office.findChildren<QNetworkReply *>().isEmpty();
+        return !office.findChildren<CourtConnection *>().isEmpty();
     }
 
 private Q_SLOTS:
@@ -218,8 +218,8 @@ private Q_SLOTS:
             << Answer::plain(307).withHeader("Location", "http://127.0.0.1:9/v1/warrant/claim") << faultRefused;
         QTest::addRow("status line out of range") << Answer::garbage("HTTP/1.1 20 OK\r\nContent-Length: 0\r\n\r\n")
                                                   << faultRefused;
-        // The client cannot tell bytes that are not HTTP from a line that broke.
-        QTest::addRow("not HTTP") << Answer::garbage() << faultNoAnswer;
+        // Bytes that are not HTTP are an answer, if not a good one; a line that broke is none.
+        QTest::addRow("not HTTP") << Answer::garbage() << faultRefused;
         QTest::addRow("dropped without an answer") << Answer::dropped() << faultNoAnswer;
         QTest::addRow("body cut short") << Answer::garbage("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"token\":\"t\"}")
                                         << faultNoAnswer;

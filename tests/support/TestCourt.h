@@ -57,8 +57,9 @@ public:
     struct Request
     {
         QByteArray method;
-        QByteArray path;   // the target without its query
-        QByteArray target; // the target as sent
+        QByteArray version; // as on the request line: "HTTP/1.1"
+        QByteArray path;    // the target without its query
+        QByteArray target;  // the target as sent
         QList<Header> headers;
         QByteArray body;
         qint64 arrivedMs = 0; // on the court's own monotonic clock, see elapsedMs()
