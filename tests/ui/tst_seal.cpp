@@ -368,7 +368,7 @@ void SealTest::wallClockHold()
     QVERIFY(pressed());
     qint64 nextRepeat = 300;
     while (wall.elapsed() < releaseAt) {
-        QTest::qWaitFor([&] { return wall.elapsed() >= (key ? qMin<qint64>(releaseAt, nextRepeat) : releaseAt); });
+        (void)QTest::qWaitFor([&] { return wall.elapsed() >= (key ? qMin<qint64>(releaseAt, nextRepeat) : releaseAt); });
         if (key && wall.elapsed() >= nextRepeat) {
             sendKey(QEvent::KeyRelease, true);
             sendKey(QEvent::KeyPress, true);
