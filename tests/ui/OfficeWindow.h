@@ -99,8 +99,17 @@ public:
     {
         if (!item || !m_window)
             return false;
-        const auto centre = centreOf(item);
-        if (!QRect(QPoint(0, 0), m_window->size()).contains(centre))
+        // A control that just appeared may still be laid out over the next frames: click it once
+        // it stands inside the window and a drawn frame left it where it was.
+        QPoint centre;
+        const bool placed = QTest::qWaitFor([&] {
+            centre = centreOf(item);
+            if (!item->isVisible() || item->width() <= 0 || !QRect(QPoint(0, 0), m_window->size()).contains(centre))
+                return false;
+            (void)m_window->grabWindow();
+            return centreOf(item) == centre;
+        });
+        if (!placed)
             return false;
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
         return true;
