@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        store(TokenStore::Places::SecretStoreThenFile)->remove();
+        QCoro::waitFor(store(TokenStore::Places::SecretStoreThenFile)->remove());
         QSettings().remove(oldPreference);
     }
 
@@ -92,19 +92,19 @@ private Q_SLOTS:
         REQUIRE_SECRET_STORE();
         const auto token = QStringLiteral("tok-secret-5d1f");
         auto first = store(TokenStore::Places::SecretStoreThenFile);
-        QVERIFY(first->write(token));
+        QVERIFY(QCoro::waitFor(first->write(token)));
         QCOMPARE(first->lastPlace(), TokenStore::Place::SecretStore);
         QVERIFY(!QFile::exists(first->filePath()));
 
         auto second = store(TokenStore::Places::SecretStoreThenFile);
-        QCOMPARE(second->read(), token);
+        QCOMPARE(QCoro::waitFor(second->read()), token);
         QCOMPARE(second->lastPlace(), TokenStore::Place::SecretStore);
         WarrantOffice office(second.get());
-        QCOMPARE(office.token(), token);
+        QTRY_COMPARE(office.token(), token);
         QVERIFY(!preferencesBytes().contains(token.toUtf8()));
 
-        QVERIFY(second->remove());
-        QCOMPARE(store(TokenStore::Places::SecretStoreThenFile)->read(), std::nullopt);
+        QVERIFY(QCoro::waitFor(second->remove()));
+        QCOMPARE(QCoro::waitFor(store(TokenStore::Places::SecretStoreThenFile)->read()), std::nullopt);
     }
 
     // The whole road: sworn against the court, kept in the secret store, found by a new office,
@@ -125,13 +125,13 @@ private Q_SLOTS:
         }
         auto again = store(TokenStore::Places::SecretStoreThenFile);
         WarrantOffice office(again.get());
-        QCOMPARE(office.token(), QStringLiteral("granted-7c2e9"));
+        QTRY_COMPARE(office.token(), QStringLiteral("granted-7c2e9"));
         QCOMPARE(again->lastPlace(), TokenStore::Place::SecretStore);
         QVERIFY(!QFile::exists(again->filePath()));
         QVERIFY(!preferencesBytes().contains("granted-7c2e9"));
 
         office.release();
-        QCOMPARE(store(TokenStore::Places::SecretStoreThenFile)->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(store(TokenStore::Places::SecretStoreThenFile)->read()), std::nullopt);
     }
 
     // Created private from the start: even with a umask that hides nothing, never wider than 0600.
@@ -140,19 +140,19 @@ private Q_SLOTS:
         auto kept = store(TokenStore::Places::FileOnly);
         const auto path = kept->filePath();
         const auto oldMask = ::umask(0);
-        QVERIFY(kept->write(QStringLiteral("file-token-1")));
+        QVERIFY(QCoro::waitFor(kept->write(QStringLiteral("file-token-1"))));
         ::umask(oldMask);
         QCOMPARE(kept->lastPlace(), TokenStore::Place::File);
         QCOMPARE(modeOf(path), mode_t(0600));
         QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(store(TokenStore::Places::FileOnly)->read(), QStringLiteral("file-token-1"));
+        QCOMPARE(QCoro::waitFor(store(TokenStore::Places::FileOnly)->read()), QStringLiteral("file-token-1"));
         QVERIFY(!preferencesBytes().contains("file-token-1"));
         QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
 
-        QVERIFY(kept->remove());
+        QVERIFY(QCoro::waitFor(kept->remove()));
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(kept->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(kept->read()), std::nullopt);
     }
 
     // A file someone left readable to others is replaced, not rewritten in place.
@@ -167,9 +167,9 @@ private Q_SLOTS:
             loose.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
         QCOMPARE(modeOf(path), mode_t(0644));
-        QVERIFY(kept->write(QStringLiteral("fresh")));
+        QVERIFY(QCoro::waitFor(kept->write(QStringLiteral("fresh"))));
         QCOMPARE(modeOf(path), mode_t(0600));
-        QCOMPARE(kept->read(), QStringLiteral("fresh"));
+        QCOMPARE(QCoro::waitFor(kept->read()), QStringLiteral("fresh"));
     }
 
     void theOldPreferenceMovesIntoTheStore_data()
@@ -190,20 +190,20 @@ private Q_SLOTS:
 
         auto kept = store(places);
         WarrantOffice office(kept.get());
-        QCOMPARE(office.token(), QStringLiteral("legacy-tok-91"));
+        QTRY_COMPARE(office.token(), QStringLiteral("legacy-tok-91"));
         QVERIFY(!QSettings().contains(oldPreference));
         QVERIFY(!preferencesBytes().contains("legacy-tok-91"));
         QCOMPARE(kept->lastPlace(), secretStore ? TokenStore::Place::SecretStore : TokenStore::Place::File);
-        QCOMPARE(store(places)->read(), QStringLiteral("legacy-tok-91"));
+        QCOMPARE(QCoro::waitFor(store(places)->read()), QStringLiteral("legacy-tok-91"));
     }
 
     // The token already in the store is the newer one; the old preference only goes away.
     void theStoreWinsOverTheOldPreference()
     {
         auto kept = store(TokenStore::Places::FileOnly);
-        QVERIFY(kept->write(QStringLiteral("current")));
+        QVERIFY(QCoro::waitFor(kept->write(QStringLiteral("current"))));
         QSettings().setValue(oldPreference, QStringLiteral("legacy"));
-        QCOMPARE(kept->read(), QStringLiteral("current"));
+        QCOMPARE(QCoro::waitFor(kept->read()), QStringLiteral("current"));
         QVERIFY(!QSettings().contains(oldPreference));
     }
 
@@ -211,7 +211,7 @@ private Q_SLOTS:
     {
         QSettings().setValue(oldPreference, QString());
         auto kept = store(TokenStore::Places::FileOnly);
-        QCOMPARE(kept->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(kept->read()), std::nullopt);
         QVERIFY(!QSettings().contains(oldPreference));
     }
 };

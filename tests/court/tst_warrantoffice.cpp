@@ -48,7 +48,7 @@ class TestWarrantOffice : public QObject
     std::unique_ptr<WarrantOffice> office(std::optional<QString> token = std::nullopt)
     {
         if (token)
-            m_store->write(*token);
+            QCoro::waitFor(m_store->write(*token));
         auto made = std::make_unique<WarrantOffice>(m_store.get());
         made->setBaseURL(m_court->baseURL());
         return made;
@@ -80,14 +80,14 @@ private Q_SLOTS:
         QVERIFY(m_court->listen());
         m_store = std::make_unique<TokenStore>(QStringLiteral("Axwright-test"), QStringLiteral("office-token"),
                                                TokenStore::Places::FileOnly);
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
         AxwrightDemo::setActive(false);
     }
 
     void cleanup()
     {
         m_court.reset();
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
         AxwrightDemo::setActive(false);
     }
 
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(fetchesWhenSworn, 1);
         QVERIFY(standingWhenSworn);
         QCOMPARE(office->standingSubjectCount(), 1);
-        QCOMPARE(m_store->read(), QStringLiteral("tok-granted"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("tok-granted"));
 
         const auto claims = m_court->requests(claimPath);
         QCOMPARE(claims.size(), 1);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(office->fault(), fault);
         QCOMPARE(office->token(), std::nullopt);
         QVERIFY(!office->swearing());
-        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
         QCOMPARE(m_court->requests(fetchPath).size(), 0);
     }
 
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(office->token(), std::nullopt);
         QVERIFY(!office->hasStanding());
         QCOMPARE(office->fault(), faultForgotten);
-        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
         // A new office finds no pairing either.
         QCOMPARE(this->office()->token(), std::nullopt);
     }
@@ -613,13 +613,13 @@ private Q_SLOTS:
         QCOMPARE(office->token(), std::nullopt);
         QVERIFY(!office->hasStanding());
         QCOMPARE(office->fault(), std::nullopt);
-        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
     }
 
     void theDemonstrationLeavesTheStoredTokenAlone()
     {
         m_court->setDefault(fetchPath, Answer::json(200, standingJson));
-        m_store->write(QStringLiteral("real-token"));
+        QCoro::waitFor(m_store->write(QStringLiteral("real-token")));
         AxwrightDemo::setActive(true);
         auto office = this->office();
         QCOMPARE(office->token(), std::nullopt);
@@ -632,11 +632,11 @@ private Q_SLOTS:
         office->setStanding(earlierWarrant());
         QCOMPARE(tokens.size(), 1);
         QCOMPARE(standings.size(), 1);
-        QCOMPARE(m_store->read(), QStringLiteral("real-token"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("real-token"));
 
         office->release();
         QCOMPARE(office->token(), std::nullopt);
-        QCOMPARE(m_store->read(), QStringLiteral("real-token"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("real-token"));
         QCOMPARE(m_court->connectionCount(), 0);
 
         AxwrightDemo::setActive(false);
