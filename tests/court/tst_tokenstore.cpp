@@ -4,6 +4,7 @@
 #include "support/TestHome.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -205,6 +206,54 @@ private Q_SLOTS:
         QSettings().setValue(oldPreference, QStringLiteral("legacy"));
         QCOMPARE(QCoro::waitFor(kept->read()), QStringLiteral("current"));
         QVERIFY(!QSettings().contains(oldPreference));
+    }
+
+    // What a header cannot carry is not used, wherever it was found: a file someone wrote, a
+    // preference of an older version. The office stays unsworn and sends nothing with it.
+    void aStoredTokenAHeaderCannotCarryIsNotUsed_data()
+    {
+        QTest::addColumn<bool>("oldPreference");
+        QTest::addColumn<QString>("token");
+        const QList<std::pair<const char *, QString>> tokens{
+            {"CR LF and a Host", QStringLiteral("tok\r\nHost: evil.example")},
+            {"LF", QStringLiteral("tok\n")},
+            {"NUL", QStringLiteral("tok") + QChar(0)},
+            {"space", QStringLiteral("tok en")},
+            {"non-ASCII", QString::fromUtf8("t\u00f6k")},
+        };
+        for (const auto &[name, token] : tokens) {
+            QTest::addRow("private file, %s", name) << false << token;
+            QTest::addRow("old preference, %s", name) << true << token;
+        }
+    }
+
+    void aStoredTokenAHeaderCannotCarryIsNotUsed()
+    {
+        QFETCH(bool, oldPreference);
+        QFETCH(QString, token);
+        auto kept = store(TokenStore::Places::FileOnly);
+        if (oldPreference) {
+            QSettings().setValue(::oldPreference, token);
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(kept->filePath()).absolutePath()));
+            QFile planted(kept->filePath());
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.write(token.toUtf8());
+        }
+        TestCourt court;
+        QVERIFY(court.listen());
+        court.setDefault("/v1/warrant", TestCourt::Answer::json(200, R"({"warrant":null})"));
+        WarrantOffice office(kept.get());
+        office.setBaseURL(court.baseURL());
+        QCoro::waitFor(office.refresh());
+        QVERIFY(!office.hasToken());
+        QCOMPARE(court.requestCount(), 0);
+        QCOMPARE(QCoro::waitFor(kept->read()), std::nullopt);
+        // An old preference that could never be sent is not left lying in the clear.
+        QVERIFY(!QSettings().contains(::oldPreference));
+        // Nor does the store take one.
+        QVERIFY(!QCoro::waitFor(kept->write(token)));
+        QCOMPARE(kept->lastPlace(), TokenStore::Place::Nowhere);
     }
 
     void anEmptyOldPreferenceIsDropped()

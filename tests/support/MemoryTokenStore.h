@@ -21,6 +21,8 @@ public:
     QCoro::Task<bool> write(QString value) override
     {
         ++writes;
+        if (refuses)
+            co_return false;
         token = value;
         co_return true;
     }
@@ -31,6 +33,8 @@ public:
         co_return true;
     }
     std::optional<QString> token;
+    // A store with nowhere to keep anything: every write fails.
+    bool refuses = false;
     int reads = 0;
     int writes = 0;
     int removals = 0;
