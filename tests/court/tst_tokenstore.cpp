@@ -135,6 +135,40 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(store(TokenStore::Places::SecretStoreThenFile)->read()), std::nullopt);
     }
 
+    // The secret store answers in its own time: the first fetch still goes out with the stored
+    // token, and a release meanwhile is not undone by the answer arriving after it.
+    void theFirstFetchWaitsForTheStoredToken_data()
+    {
+        QTest::addColumn<bool>("releasedMeanwhile");
+        QTest::addRow("kept") << false;
+        QTest::addRow("released before the store answered") << true;
+    }
+
+    void theFirstFetchWaitsForTheStoredToken()
+    {
+        REQUIRE_SECRET_STORE();
+        QFETCH(bool, releasedMeanwhile);
+        QVERIFY(QCoro::waitFor(store(TokenStore::Places::SecretStoreThenFile)->write(QStringLiteral("tok-at-start"))));
+        TestCourt court;
+        QVERIFY(court.listen());
+        court.setDefault("/v1/warrant", TestCourt::Answer::json(200, R"({"warrant":null})"));
+        auto kept = store(TokenStore::Places::SecretStoreThenFile);
+        WarrantOffice office(kept.get());
+        office.setBaseURL(court.baseURL());
+        if (releasedMeanwhile)
+            office.release();
+        QCoro::waitFor(office.refresh());
+        if (releasedMeanwhile) {
+            QVERIFY(!office.hasToken());
+            QCOMPARE(court.requestCount(), 0);
+            QCOMPARE(QCoro::waitFor(store(TokenStore::Places::SecretStoreThenFile)->read()), std::nullopt);
+        } else {
+            QCOMPARE(office.token(), QStringLiteral("tok-at-start"));
+            QCOMPARE(court.requests("/v1/warrant").size(), 1);
+            QCOMPARE(court.requests("/v1/warrant")[0].header("x-axwright-token"), QByteArray("tok-at-start"));
+        }
+    }
+
     // Created private from the start: even with a umask that hides nothing, never wider than 0600.
     void theFallbackFileIsTheUsersAlone()
     {
