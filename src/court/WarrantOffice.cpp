@@ -168,8 +168,11 @@ QCoro::Task<> WarrantOffice::loadToken()
     --m_loading;
     if (!m_closing && m_tokenGeneration == generation)
         setToken(std::move(token));
-    if (m_loading == 0)
-        wakeLoadWaiters();
+    if (m_loading > 0)
+        co_return;
+    wakeLoadWaiters();
+    if (self)
+        Q_EMIT tokenRead();
 }
 
 void WarrantOffice::wakeLoadWaiters()

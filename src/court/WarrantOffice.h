@@ -50,6 +50,9 @@ public:
     [[nodiscard]] std::optional<Warrant> standing() const { return m_standing; }
     [[nodiscard]] std::optional<QString> fault() const { return m_fault; }
     [[nodiscard]] bool swearing() const { return m_swearing; }
+    // True while the token is being read from the store (at creation, after a demonstration);
+    // tokenRead() follows. Until then, whether the office is sworn is not yet known.
+    [[nodiscard]] bool readingToken() const { return m_loading > 0; }
 
     [[nodiscard]] bool hasToken() const { return m_token.has_value(); }
     [[nodiscard]] bool hasStanding() const { return m_standing.has_value(); }
@@ -85,6 +88,7 @@ Q_SIGNALS:
     void standingChanged();
     void faultChanged();
     void swearingChanged();
+    void tokenRead();
 
 private:
     void setFault(std::optional<QString> fault);

@@ -104,6 +104,8 @@ class EndToEndTest : public QObject
         m_office = std::make_unique<WarrantOffice>(m_store.get());
         m_office->setBaseURL(m_court->baseURL());
         m_engine->setOffice(m_office.get());
+        // As at launch: the window opens once the office knows whether it is sworn.
+        QTRY_VERIFY(!m_office->readingToken());
         m_window = std::make_unique<e2e::OfficeWindow>(m_engine.get(), m_office.get(), m_updates.get());
         QVERIFY(ui().window());
         // Tall enough that the whole roster, the divider and the foot stand in view at once.
