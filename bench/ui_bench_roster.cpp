@@ -21,9 +21,9 @@ namespace {
 class MemoryTokenStore final : public TokenStore
 {
 public:
-    std::optional<QString> read() override { return std::nullopt; }
-    bool write(const QString &) override { return true; }
-    bool remove() override { return true; }
+    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
+    QCoro::Task<bool> write(QString) override { co_return true; }
+    QCoro::Task<bool> remove() override { co_return true; }
 };
 
 QList<CondemnedTrack> rosterOf(int count)

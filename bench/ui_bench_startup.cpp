@@ -7,6 +7,7 @@
 
 #include "AppShell.h"
 #include "CoreTypes.h"
+#include "court/WarrantOffice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,13 +52,21 @@ int child(int argc, char *argv[], bool office)
         QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [] { QCoreApplication::exit(0); },
                          Qt::QueuedConnection);
     });
-    if (office)
-        engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
-    else
-        engine.loadData("import QtQuick\nWindow { visible: true; width: 1000; height: 760; color: \"#0a0a0a\"\n"
-                        "    Text { anchors.centerIn: parent; text: \"THE AXWRIGHT\"; color: \"#ede6d6\" } }\n");
-    if (engine.rootObjects().isEmpty())
-        return 3;
+    const auto open = [&engine, office] {
+        if (office)
+            engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
+        else
+            engine.loadData("import QtQuick\nWindow { visible: true; width: 1000; height: 760; color: \"#0a0a0a\"\n"
+                            "    Text { anchors.centerIn: parent; text: \"THE AXWRIGHT\"; color: \"#ede6d6\" } }\n");
+    };
+    // Like main(), the office's window waits for the token store's answer.
+    if (office && WarrantOffice::shared().readingToken()) {
+        QObject::connect(&WarrantOffice::shared(), &WarrantOffice::tokenRead, &engine, open, Qt::SingleShotConnection);
+    } else {
+        open();
+        if (engine.rootObjects().isEmpty())
+            return 3;
+    }
     return app.exec();
 }
 

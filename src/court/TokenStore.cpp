@@ -1,12 +1,17 @@
 #include "court/TokenStore.h"
 
+#include "court/CourtToken.h"
+
+#include <QCoroDBusPendingCall>
+#include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <cerrno>
@@ -18,24 +23,87 @@ namespace {
 // Where versions before the secret store kept the token, in the clear.
 const auto oldPreference = QStringLiteral("axwrightToken");
 
-// Runs a keychain job to its end or until the limit passes. A job left running deletes itself
-// once it finishes.
-bool finishWithin(QKeychain::Job *job, std::chrono::milliseconds limit)
+struct JobEnd
+{
+    bool finished = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text; // what a read job found
+};
+
+// Runs a keychain job to its end or until the limit passes, without a loop of its own: the caller
+// waits as a task. A job left running deletes itself once it finishes.
+QCoro::Task<JobEnd> finishWithin(QKeychain::Job *job, std::chrono::milliseconds limit)
 {
     job->setAutoDelete(false);
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    // Listening before the start: a job may finish at once.
+    auto finished = qCoro(job, &QKeychain::Job::finished, limit);
     job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished)
+    const auto ended = co_await std::move(finished);
+    JobEnd end;
+    if (!ended) {
         job->setAutoDelete(true);
-    return finished;
+        co_return end;
+    }
+    end.finished = true;
+    end.error = job->error();
+    if (const auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+        end.text = reading->textData();
+    // Resumed from the job's own signal: it goes once the event loop is back.
+    job->deleteLater();
+    co_return end;
+}
+
+// The names under which a secret store offers itself on the session bus: the Secret Service
+// (GNOME Keyring, KeePassXC and others) and KWallet.
+const QStringList secretStoreNames{
+    QStringLiteral("org.freedesktop.secrets"),
+    QStringLiteral("org.kde.kwalletd6"),
+    QStringLiteral("org.kde.kwalletd5"),
+    QStringLiteral("org.kde.kwalletd"),
+};
+
+QCoro::Task<QStringList> busNames(QDBusConnection bus, const QString &method)
+{
+    const auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                     QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus"), method);
+    const QDBusPendingCall pending = bus.asyncCall(call, 5000);
+    const auto reply = co_await pending;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return QStringList();
+    co_return reply.arguments().constFirst().toStringList();
+}
+
+// Whether a secret store is on the session bus at all, running or startable on demand. The keychain
+// answers "other error" alike for a bus with no secret store on it and for a store that failed in
+// some way of its own; only the first is a reason to use the private file.
+QCoro::Task<bool> secretStoreOnTheBus()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    const auto running = co_await busNames(bus, QStringLiteral("ListNames"));
+    const auto startable = co_await busNames(bus, QStringLiteral("ListActivatableNames"));
+    for (const auto &name : secretStoreNames) {
+        if (running.contains(name) || startable.contains(name))
+            co_return true;
+    }
+    co_return false;
+}
+
+// What a keychain error means for the place of the token. Only a store that is not there at all
+// sends the token to the file; a store that is there and refuses (locked, denied, failing) does not.
+QCoro::Task<bool> meansNoSecretStore(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        co_return true;
+    case QKeychain::OtherError:
+        co_return !co_await secretStoreOnTheBus();
+    default:
+        co_return false;
+    }
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -52,6 +120,13 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+std::optional<QString> wellFormed(std::optional<QString> token)
+{
+    if (token && CourtToken::isWellFormed(*token))
+        return token;
+    return std::nullopt;
+}
+
 } // namespace
 
 TokenStore::TokenStore(QString service, QString key, Places places)
@@ -61,39 +136,55 @@ TokenStore::TokenStore(QString service, QString key, Places places)
 {
 }
 
-TokenStore::~TokenStore() = default;
-
-std::optional<QString> TokenStore::read()
+TokenStore::~TokenStore()
 {
-    migrateOldPreference();
-    return readWithoutMigration();
+    *m_alive = false;
 }
 
-bool TokenStore::write(const QString &token)
+QCoro::Task<std::optional<QString>> TokenStore::read()
 {
+    const auto alive = m_alive;
+    co_await migrateOldPreference();
+    if (!*alive)
+        co_return std::nullopt;
+    co_return co_await readWithoutMigration();
+}
+
+QCoro::Task<bool> TokenStore::write(QString token)
+{
+    if (!CourtToken::isWellFormed(token)) {
+        m_lastPlace = Place::Nowhere;
+        co_return false;
+    }
+    const auto alive = m_alive;
     if (m_places == Places::SecretStoreThenFile) {
-        const auto outcome = writeSecret(token);
+        const auto outcome = co_await writeSecret(token);
+        if (!*alive)
+            co_return outcome == Outcome::Done;
         if (outcome == Outcome::Done) {
             removeFile();
             m_lastPlace = Place::SecretStore;
-            return true;
+            co_return true;
         }
         // A store that exists but refuses (locked, denied) is not a reason to put the token in a file.
         if (outcome != Outcome::Unavailable) {
             m_lastPlace = Place::Nowhere;
-            return false;
+            co_return false;
         }
     }
     const bool kept = writeFile(token);
     m_lastPlace = kept ? Place::File : Place::Nowhere;
-    return kept;
+    co_return kept;
 }
 
-bool TokenStore::remove()
+QCoro::Task<bool> TokenStore::remove()
 {
+    const auto alive = m_alive;
     bool removed = true;
-    if (m_places == Places::SecretStoreThenFile && removeSecret() == Outcome::Refused)
+    if (m_places == Places::SecretStoreThenFile && co_await removeSecret() == Outcome::Refused)
         removed = false;
+    if (!*alive)
+        co_return false;
     if (!removeFile())
         removed = false;
     QSettings settings;
@@ -102,7 +193,7 @@ bool TokenStore::remove()
         settings.sync();
     }
     m_lastPlace = Place::Nowhere;
-    return removed;
+    co_return removed;
 }
 
 QString TokenStore::filePath() const
@@ -110,111 +201,109 @@ QString TokenStore::filePath() const
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('/') + m_key;
 }
 
-std::optional<QString> TokenStore::readWithoutMigration()
+QCoro::Task<std::optional<QString>> TokenStore::readWithoutMigration()
 {
+    const auto alive = m_alive;
     auto outcome = Outcome::Unavailable;
     if (m_places == Places::SecretStoreThenFile) {
-        const auto answer = readSecret();
+        const auto answer = co_await readSecret();
+        if (!*alive)
+            co_return std::nullopt;
         outcome = answer.outcome;
         if (outcome == Outcome::Done) {
-            m_lastPlace = Place::SecretStore;
-            return answer.text.isEmpty() ? std::nullopt : std::optional(answer.text);
+            const auto found = wellFormed(answer.text);
+            m_lastPlace = found ? Place::SecretStore : Place::Nowhere;
+            co_return found;
         }
         if (outcome == Outcome::Refused) {
             m_lastPlace = Place::Nowhere;
-            return std::nullopt;
+            co_return std::nullopt;
         }
     }
-    const auto kept = readFile();
-    if (kept && outcome == Outcome::NotFound && writeSecret(*kept) == Outcome::Done) {
+    const auto kept = wellFormed(readFile());
+    if (kept && outcome == Outcome::NotFound) {
         // Kept in the file while no secret store answered; now that one does, it belongs there.
-        removeFile();
-        m_lastPlace = Place::SecretStore;
-        return kept;
+        const auto moved = co_await writeSecret(*kept);
+        if (!*alive)
+            co_return kept;
+        if (moved == Outcome::Done) {
+            removeFile();
+            m_lastPlace = Place::SecretStore;
+            co_return kept;
+        }
     }
     m_lastPlace = kept ? Place::File : Place::Nowhere;
-    return kept;
+    co_return kept;
 }
 
-void TokenStore::migrateOldPreference()
+QCoro::Task<> TokenStore::migrateOldPreference()
 {
+    const auto alive = m_alive;
     QSettings settings;
     if (!settings.contains(oldPreference))
-        return;
+        co_return;
     const auto old = settings.value(oldPreference).toString();
-    // Rather leave the old preference as it is than lose the pairing when the token can be kept nowhere.
-    if (!old.isEmpty() && !readWithoutMigration() && !write(old))
-        return;
-    settings.remove(oldPreference);
-    settings.sync();
-}
-
-namespace {
-
-// Which answers of the keychain mean that no secret store is there to answer at all.
-bool meansNoSecretStore(QKeychain::Error error)
-{
-    switch (error) {
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-    case QKeychain::OtherError: // no session bus, no secret service on it
-        return true;
-    default:
-        return false;
+    // A token that cannot be sent is no pairing worth keeping; it only lies there in the clear.
+    if (CourtToken::isWellFormed(old)) {
+        // Rather leave the old preference as it is than lose the pairing when the token can be kept nowhere.
+        const bool stored = (co_await readWithoutMigration()).has_value();
+        if (!*alive)
+            co_return;
+        if (!stored) {
+            const bool kept = co_await write(old);
+            if (!*alive || !kept)
+                co_return;
+        }
     }
+    QSettings after;
+    after.remove(oldPreference);
+    after.sync();
 }
 
-} // namespace
-
-TokenStore::SecretAnswer TokenStore::readSecret()
+QCoro::Task<TokenStore::SecretAnswer> TokenStore::readSecret()
 {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(m_key);
+    const auto end = co_await finishWithin(job, m_waitLimit);
     SecretAnswer answer;
-    if (!finishWithin(job, m_waitLimit)) {
+    if (!end.finished) {
         answer.outcome = Outcome::Refused;
-        return answer;
-    }
-    const auto error = job->error();
-    if (error == QKeychain::NoError) {
+    } else if (end.error == QKeychain::NoError) {
         answer.outcome = Outcome::Done;
-        answer.text = job->textData();
-    } else if (error == QKeychain::EntryNotFound) {
+        answer.text = end.text;
+    } else if (end.error == QKeychain::EntryNotFound) {
         answer.outcome = Outcome::NotFound;
     } else {
-        answer.outcome = meansNoSecretStore(error) ? Outcome::Unavailable : Outcome::Refused;
+        answer.outcome = co_await meansNoSecretStore(end.error) ? Outcome::Unavailable : Outcome::Refused;
     }
-    delete job;
-    return answer;
+    co_return answer;
 }
 
-TokenStore::Outcome TokenStore::writeSecret(const QString &token)
+QCoro::Task<TokenStore::Outcome> TokenStore::writeSecret(QString token)
 {
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(m_key);
     job->setTextData(token);
-    if (!finishWithin(job, m_waitLimit))
-        return Outcome::Refused;
-    const auto error = job->error();
-    delete job;
-    if (error == QKeychain::NoError)
-        return Outcome::Done;
-    return meansNoSecretStore(error) ? Outcome::Unavailable : Outcome::Refused;
+    const auto end = co_await finishWithin(job, m_waitLimit);
+    if (!end.finished)
+        co_return Outcome::Refused;
+    if (end.error == QKeychain::NoError)
+        co_return Outcome::Done;
+    co_return co_await meansNoSecretStore(end.error) ? Outcome::Unavailable : Outcome::Refused;
 }
 
-TokenStore::Outcome TokenStore::removeSecret()
+QCoro::Task<TokenStore::Outcome> TokenStore::removeSecret()
 {
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(m_key);
-    if (!finishWithin(job, m_waitLimit))
-        return Outcome::Refused;
-    const auto error = job->error();
-    delete job;
-    if (error == QKeychain::NoError)
-        return Outcome::Done;
-    if (error == QKeychain::EntryNotFound)
-        return Outcome::NotFound;
-    return meansNoSecretStore(error) ? Outcome::Unavailable : Outcome::Refused;
+    const auto end = co_await finishWithin(job, m_waitLimit);
+    if (!end.finished)
+        co_return Outcome::Refused;
+    if (end.error == QKeychain::NoError)
+        co_return Outcome::Done;
+    if (end.error == QKeychain::EntryNotFound)
+        co_return Outcome::NotFound;
+    co_return co_await meansNoSecretStore(end.error) ? Outcome::Unavailable : Outcome::Refused;
 }
 
 std::optional<QString> TokenStore::readFile() const

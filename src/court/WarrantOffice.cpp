@@ -2,6 +2,7 @@
 
 #include "court/CourtAddress.h"
 #include "court/CourtExchange.h"
+#include "court/CourtToken.h"
 #include "court/TokenStore.h"
 #include "demo/DemoFlag.h"
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,6 +29,10 @@ const auto faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE.
 const auto faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
 const auto faultRefused = QStringLiteral("THE COURT REFUSED THE CODE.");
 const auto faultForgotten = QStringLiteral("THE COURT NO LONGER KNOWS THIS OFFICE. SWEAR TO IT AGAIN.");
+// The court has granted a token but neither the secret store nor the private file took it: a pairing
+// gone at the next launch is no pairing. The code is spent, so a new one is asked for.
+const auto faultNotKept =
+    QStringLiteral("THE OFFICE COULD NOT KEEP THE COURT'S TOKEN. UNLOCK ITS KEYRING, THEN SWEAR WITH A NEW CODE.");
 
 bool sameSubjects(const QList<WarrantSubject> &a, const QList<WarrantSubject> &b)
 {
@@ -82,8 +88,9 @@ WarrantOffice::WarrantOffice(TokenStore *store, QObject *parent)
     , m_store(store)
     , m_baseURL(courtBaseURL())
 {
+    // A store that answers at once (the private file) has set the token before this returns.
     if (!AxwrightDemo::isActive() && m_store)
-        m_token = m_store->read();
+        loadToken();
 }
 
 WarrantOffice::~WarrantOffice()
@@ -91,6 +98,7 @@ WarrantOffice::~WarrantOffice()
     // Claims and fetches still waiting end with no answer, as their connections are the office's,
     // and find the office gone when they resume.
     m_closing = true;
+    wakeLoadWaiters();
 }
 
 QUrl WarrantOffice::courtBaseURL()
@@ -139,8 +147,37 @@ bool WarrantOffice::closed(const QPointer<WarrantOffice> &office)
     return !office || office->m_closing;
 }
 
+QCoro::Task<> WarrantOffice::loadToken()
+{
+    QPointer<WarrantOffice> self(this);
+    const auto generation = m_tokenGeneration;
+    ++m_loading;
+    auto token = co_await m_store->read();
+    if (!self)
+        co_return;
+    --m_loading;
+    if (!m_closing && m_tokenGeneration == generation)
+        setToken(std::move(token));
+    if (m_loading > 0)
+        co_return;
+    wakeLoadWaiters();
+    if (self)
+        Q_EMIT tokenRead();
+}
+
+void WarrantOffice::wakeLoadWaiters()
+{
+    const auto waiting = std::exchange(m_loadWaiters, {});
+    for (const auto handle : waiting)
+        handle.resume();
+}
+
 QCoro::Task<> WarrantOffice::refresh()
 {
+    QPointer<WarrantOffice> self(this);
+    co_await TokenLoaded{this};
+    if (closed(self))
+        co_return;
     if (!m_token) {
         setStanding(std::nullopt);
         co_return;
@@ -151,7 +188,6 @@ QCoro::Task<> WarrantOffice::refresh()
     const auto sentToken = *m_token;
     request->setRawHeader(tokenHeader, sentToken.toUtf8());
 
-    QPointer<WarrantOffice> self(this);
     const auto answer = co_await CourtExchange::send(this, *request, "GET");
     // An answer about a token the office no longer holds says nothing about the present pairing.
     if (closed(self) || m_token != sentToken || answer.kind != CourtAnswer::Kind::Http)
@@ -208,13 +244,25 @@ QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
     }
     if (answer.status == 200) {
         const auto oath = OathAnswer::decode(answer.body);
-        if (!oath || oath->token.isEmpty()) {
+        // The token goes out as a header value on every later request: one that a header cannot
+        // carry as it is (a line break would add headers of the court's choosing) is a wrong answer.
+        if (!oath || !CourtToken::isWellFormed(oath->token)) {
             setFault(faultWrongly);
             co_return;
         }
+        // Sworn only once the token is kept: otherwise the office would show a pairing that is
+        // gone at the next launch.
+        if (m_store) {
+            QPointer<WarrantOffice> self(this);
+            const bool kept = co_await m_store->write(oath->token);
+            if (closed(self))
+                co_return;
+            if (!kept) {
+                setFault(faultNotKept);
+                co_return;
+            }
+        }
         setToken(oath->token);
-        if (m_store)
-            m_store->write(oath->token);
         setFault(std::nullopt);
         co_await refresh();
     } else if (answer.status == 404) {
@@ -254,7 +302,11 @@ void WarrantOffice::release()
 
 void WarrantOffice::restoreAfterDemonstration()
 {
-    setToken(m_store ? m_store->read() : std::nullopt);
+    // The invented token stays only until the store answers; no fetch goes out before that.
+    if (m_store)
+        loadToken();
+    else
+        setToken(std::nullopt);
     setStanding(std::nullopt);
     setFault(std::nullopt);
     startRefresh();
@@ -272,6 +324,9 @@ void WarrantOffice::startRefresh()
 
 void WarrantOffice::setToken(std::optional<QString> token)
 {
+    ++m_tokenGeneration;
+    if (token && !CourtToken::isWellFormed(*token))
+        token.reset();
     if (m_token == token)
         return;
     m_token = std::move(token);

@@ -8,7 +8,9 @@
 #include <QUrl>
 #include <QCoroTask>
 #include <chrono>
+#include <coroutine>
 #include <optional>
+#include <vector>
 
 class QNetworkRequest;
 class TokenStore;
@@ -47,6 +49,9 @@ public:
     [[nodiscard]] std::optional<Warrant> standing() const { return m_standing; }
     [[nodiscard]] std::optional<QString> fault() const { return m_fault; }
     [[nodiscard]] bool swearing() const { return m_swearing; }
+    // True while the token is being read from the store (at creation, after a demonstration);
+    // tokenRead() follows. Until then, whether the office is sworn is not yet known.
+    [[nodiscard]] bool readingToken() const { return m_loading > 0; }
 
     [[nodiscard]] bool hasToken() const { return m_token.has_value(); }
     [[nodiscard]] bool hasStanding() const { return m_standing.has_value(); }
@@ -67,7 +72,8 @@ public:
     [[nodiscard]] static QString tidy(const QString &code);
     Q_INVOKABLE QString tidyCode(const QString &code) const { return tidy(code); }
 
-    // The demonstration seed sets up a whole invented state at once.
+    // The demonstration seed sets up a whole invented state at once. A token that is not well
+    // formed (CourtToken.h) is taken as none: it would never be sent.
     void setToken(std::optional<QString> token);
     void setStanding(std::optional<Warrant> standing);
 
@@ -81,6 +87,7 @@ Q_SIGNALS:
     void standingChanged();
     void faultChanged();
     void swearingChanged();
+    void tokenRead();
 
 private:
     void setFault(std::optional<QString> fault);
@@ -89,6 +96,18 @@ private:
     [[nodiscard]] std::optional<QNetworkRequest> courtRequest(const QString &path,
                                                               std::chrono::milliseconds timeout) const;
     QCoro::Task<> settleClaim(CourtAnswer answer);
+    // Takes the token from the store, unless something set the token while the store was asked.
+    QCoro::Task<> loadToken();
+    // Waits while the token is being read from the store: a fetch goes out with the stored token,
+    // not with none because the store had not answered yet.
+    struct TokenLoaded
+    {
+        WarrantOffice *office;
+        [[nodiscard]] bool await_ready() const noexcept { return office->m_loading == 0; }
+        void await_suspend(std::coroutine_handle<> waiting) { office->m_loadWaiters.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    void wakeLoadWaiters();
     // True when a task resuming after a wait finds the office gone or going.
     [[nodiscard]] static bool closed(const QPointer<WarrantOffice> &office);
 
@@ -100,4 +119,9 @@ private:
     std::optional<QString> m_fault;
     bool m_swearing = false;
     bool m_closing = false;
+    int m_loading = 0;
+    // Counts every setting of the token, so that a read from the store that took a while never
+    // overwrites a token set meanwhile (a claim, a release).
+    quint64 m_tokenGeneration = 0;
+    std::vector<std::coroutine_handle<>> m_loadWaiters;
 };

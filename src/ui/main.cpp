@@ -3,6 +3,7 @@
 #include "CoreTypes.h"
 #include "DemoBridge.h"
 #include "SingleInstance.h"
+#include "court/WarrantOffice.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -44,6 +45,12 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
     Capture::install();
-    engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
+    // The first screen says whether the office is sworn: it opens once the token store has answered.
+    const auto open = [&engine] { engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml"))); };
+    auto &office = WarrantOffice::shared();
+    if (office.readingToken())
+        QObject::connect(&office, &WarrantOffice::tokenRead, &engine, open, Qt::SingleShotConnection);
+    else
+        open();
     return app.exec();
 }

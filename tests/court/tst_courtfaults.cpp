@@ -215,9 +215,9 @@ class TestCourtFaults : public QObject
 
     std::unique_ptr<WarrantOffice> office(const QUrl &base, std::optional<QString> token = std::nullopt)
     {
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
         if (token)
-            m_store->write(*token);
+            QCoro::waitFor(m_store->write(*token));
         auto made = std::make_unique<WarrantOffice>(m_store.get());
         made->setBaseURL(base);
         WarrantOffice::Timeouts timeouts;
@@ -329,7 +329,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_court.reset();
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
     }
 
     void aBadFetchChangesNothingAndTheNextGoodOneIsTaken_data() { badAnswers(); }
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(office->hasStanding());
         QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Song"));
         QCOMPARE(office->token(), QStringLiteral("tok-1"));
-        QCOMPARE(m_store->read(), QStringLiteral("tok-1"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("tok-1"));
     }
 
     void aBadClaimGivesItsFaultAndTheNextGoodOneIsTaken_data() { badAnswers(); }
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(office->fault(), claimFault);
         QCOMPARE(office->token(), std::nullopt);
         QVERIFY(!office->swearing());
-        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
         QCOMPARE(m_court->requests(fetchPath).size(), 0);
 
         office->setTimeouts(ownTimeouts());
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(finish(office->swear(QStringLiteral("abc12"))) >= 0);
         QCOMPARE(office->fault(), std::nullopt);
         QCOMPARE(office->token(), QStringLiteral("granted"));
-        QCOMPARE(m_store->read(), QStringLiteral("granted"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("granted"));
         QCOMPARE(office->standingSubjectCount(), 1);
     }
 

@@ -8,7 +8,13 @@
 #include "support/TestHome.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkInterface>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,7 +54,7 @@ class TestWarrantOffice : public QObject
     std::unique_ptr<WarrantOffice> office(std::optional<QString> token = std::nullopt)
     {
         if (token)
-            m_store->write(*token);
+            QCoro::waitFor(m_store->write(*token));
         auto made = std::make_unique<WarrantOffice>(m_store.get());
         made->setBaseURL(m_court->baseURL());
         return made;
@@ -80,14 +86,14 @@ private Q_SLOTS:
         QVERIFY(m_court->listen());
         m_store = std::make_unique<TokenStore>(QStringLiteral("Axwright-test"), QStringLiteral("office-token"),
                                                TokenStore::Places::FileOnly);
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
         AxwrightDemo::setActive(false);
     }
 
     void cleanup()
     {
         m_court.reset();
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
         AxwrightDemo::setActive(false);
     }
 
@@ -148,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(fetchesWhenSworn, 1);
         QVERIFY(standingWhenSworn);
         QCOMPARE(office->standingSubjectCount(), 1);
-        QCOMPARE(m_store->read(), QStringLiteral("tok-granted"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("tok-granted"));
 
         const auto claims = m_court->requests(claimPath);
         QCOMPARE(claims.size(), 1);
@@ -235,8 +241,125 @@ private Q_SLOTS:
         QCOMPARE(office->fault(), fault);
         QCOMPARE(office->token(), std::nullopt);
         QVERIFY(!office->swearing());
-        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
         QCOMPARE(m_court->requests(fetchPath).size(), 0);
+    }
+
+    // The token goes out as a header value: one a header cannot carry as it is would add
+    // headers of the court's choosing to every later request. Such an answer is a wrong one.
+    void aTokenAHeaderCannotCarryIsAWrongAnswer_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addRow("CR") << QStringLiteral("tok\rx");
+        QTest::addRow("LF") << QStringLiteral("tok\nx");
+        QTest::addRow("CR LF and a Host of the court's choosing") << QStringLiteral("tok\r\nHost: evil.example");
+        QTest::addRow("LF and a second token") << QStringLiteral("tok\nx-axwright-token: evil");
+        QTest::addRow("NUL") << (QStringLiteral("tok") + QChar(0) + QStringLiteral("x"));
+        QTest::addRow("DEL") << QStringLiteral("tok\x7f");
+        QTest::addRow("tab") << QStringLiteral("tok\tx");
+        QTest::addRow("escape") << QStringLiteral("tok\x1b[2J");
+        QTest::addRow("space inside") << QStringLiteral("tok x");
+        QTest::addRow("space around") << QStringLiteral(" tok ");
+        QTest::addRow("non-ASCII letter") << QString::fromUtf8("t\u00f6k");
+        QTest::addRow("line separator") << QString::fromUtf8("tok\u2028x");
+        QTest::addRow("next line") << QString::fromUtf8("tok\u0085x");
+        QTest::addRow("longer than a header should carry") << QString(4097, QLatin1Char('t'));
+    }
+
+    void aTokenAHeaderCannotCarryIsAWrongAnswer()
+    {
+        QFETCH(QString, token);
+        const auto answer = QJsonDocument(QJsonObject{{QStringLiteral("token"), token}}).toJson(QJsonDocument::Compact);
+        m_court->enqueue(claimPath, Answer::json(200, answer));
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        m_court->setDefault(servedPath, Answer::json(200, "{}"));
+        auto office = this->office();
+        QSignalSpy tokens(office.get(), &WarrantOffice::tokenChanged);
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), faultWrongly);
+        QVERIFY(!office->hasToken());
+        QCOMPARE(tokens.size(), 0);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
+        QVERIFY(!QFile::exists(m_store->filePath()));
+
+        // Unpaired: no fetch goes out, nor a report (one would show below with some other token).
+        QCoro::waitFor(office->refresh());
+        office->setStanding(earlierWarrant());
+        office->reportServed(1);
+        QCOMPARE(m_court->requestCount(), 1);
+
+        // Sworn afterwards with a good token: what goes out carries that token and nothing else.
+        m_court->enqueue(claimPath, Answer::json(200, R"({"token":"tok-good"})"));
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->token(), QStringLiteral("tok-good"));
+        office->reportServed(1);
+        QVERIFY(m_court->waitForRequests(4));
+        const auto sent = m_court->requests();
+        QCOMPARE(m_court->requests(fetchPath).size(), 1);
+        QCOMPARE(m_court->requests(servedPath).size(), 1);
+        for (const auto &request : sent) {
+            int hosts = 0;
+            for (const auto &[name, value] : request.headers) {
+                QVERIFY2(!value.contains("evil") && !name.contains("evil"), name + ": " + value);
+                if (name.compare("host", Qt::CaseInsensitive) == 0) {
+                    ++hosts;
+                    QCOMPARE(value, m_court->baseURL().authority().toUtf8());
+                }
+            }
+            QCOMPARE(hosts, 1);
+            if (request.path != claimPath)
+                QCOMPARE(request.header("x-axwright-token"), QByteArray("tok-good"));
+        }
+    }
+
+    // The rule refuses only what a header cannot carry: every visible ASCII character is a token character.
+    void everyVisibleCharacterIsATokenCharacter()
+    {
+        QString token;
+        for (char16_t c = 0x21; c <= 0x7E; ++c)
+            token.append(QChar(c));
+        const auto answer = QJsonDocument(QJsonObject{{QStringLiteral("token"), token}}).toJson(QJsonDocument::Compact);
+        m_court->enqueue(claimPath, Answer::json(200, answer));
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        auto office = this->office();
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), std::nullopt);
+        QCOMPARE(office->token(), token);
+        QCOMPARE(QCoro::waitFor(m_store->read()), token);
+        QCOMPARE(m_court->requests(fetchPath).value(0).header("x-axwright-token"), token.toLatin1());
+    }
+
+    // The court granted a token, but there is nowhere to keep it: a pairing gone at the next launch
+    // is no pairing, so the office stays unsworn and says so.
+    void aTokenKeptNowhereLeavesTheOfficeUnsworn()
+    {
+        m_court->setDefault(claimPath, Answer::json(200, R"({"token":"tok-homeless"})"));
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        const auto folder = QFileInfo(m_store->filePath()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        {
+            QFile obstacle(folder);
+            QVERIFY(obstacle.open(QIODevice::WriteOnly));
+            obstacle.write("not a folder");
+        }
+        const auto unblock = qScopeGuard([&] { QFile::remove(folder); });
+        auto office = this->office();
+        QSignalSpy tokens(office.get(), &WarrantOffice::tokenChanged);
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), faultNotKept);
+        QVERIFY(!office->hasToken());
+        QVERIFY(!office->hasStanding());
+        QVERIFY(!office->swearing());
+        QCOMPARE(tokens.size(), 0);
+        QCOMPARE(m_court->requests(fetchPath).size(), 0);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
+
+        // Once there is a place again, the next oath holds.
+        QVERIFY(QFile::remove(folder));
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), std::nullopt);
+        QCOMPARE(office->token(), QStringLiteral("tok-homeless"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("tok-homeless"));
     }
 
     void aCourtThatIsNotThereDidNotAnswer()
@@ -342,7 +465,7 @@ private Q_SLOTS:
         QCOMPARE(office->token(), std::nullopt);
         QVERIFY(!office->hasStanding());
         QCOMPARE(office->fault(), faultForgotten);
-        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
         // A new office finds no pairing either.
         QCOMPARE(this->office()->token(), std::nullopt);
     }
@@ -613,13 +736,13 @@ private Q_SLOTS:
         QCOMPARE(office->token(), std::nullopt);
         QVERIFY(!office->hasStanding());
         QCOMPARE(office->fault(), std::nullopt);
-        QCOMPARE(m_store->read(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_store->read()), std::nullopt);
     }
 
     void theDemonstrationLeavesTheStoredTokenAlone()
     {
         m_court->setDefault(fetchPath, Answer::json(200, standingJson));
-        m_store->write(QStringLiteral("real-token"));
+        QCoro::waitFor(m_store->write(QStringLiteral("real-token")));
         AxwrightDemo::setActive(true);
         auto office = this->office();
         QCOMPARE(office->token(), std::nullopt);
@@ -632,11 +755,11 @@ private Q_SLOTS:
         office->setStanding(earlierWarrant());
         QCOMPARE(tokens.size(), 1);
         QCOMPARE(standings.size(), 1);
-        QCOMPARE(m_store->read(), QStringLiteral("real-token"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("real-token"));
 
         office->release();
         QCOMPARE(office->token(), std::nullopt);
-        QCOMPARE(m_store->read(), QStringLiteral("real-token"));
+        QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("real-token"));
         QCOMPARE(m_court->connectionCount(), 0);
 
         AxwrightDemo::setActive(false);

@@ -16,3 +16,5 @@ inline const QString faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW 
 inline const QString faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
 inline const QString faultRefused = QStringLiteral("THE COURT REFUSED THE CODE.");
 inline const QString faultForgotten = QStringLiteral("THE COURT NO LONGER KNOWS THIS OFFICE. SWEAR TO IT AGAIN.");
+inline const QString faultNotKept =
+    QStringLiteral("THE OFFICE COULD NOT KEEP THE COURT'S TOKEN. UNLOCK ITS KEYRING, THEN SWEAR WITH A NEW CODE.");

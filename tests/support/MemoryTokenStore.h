@@ -11,24 +11,30 @@ class MemoryTokenStore final : public TokenStore
 {
 public:
     MemoryTokenStore() : TokenStore(QStringLiteral("Axwright test"), QStringLiteral("unused"), Places::FileOnly) {}
-    std::optional<QString> read() override
+    // Each answers at once, as the private file does.
+    QCoro::Task<std::optional<QString>> read() override
     {
         ++reads;
-        return token;
+        // A copy on purpose: QCoro moves from an lvalue handed to co_return.
+        co_return std::optional<QString>(token);
     }
-    bool write(const QString &value) override
+    QCoro::Task<bool> write(QString value) override
     {
         ++writes;
+        if (refuses)
+            co_return false;
         token = value;
-        return true;
+        co_return true;
     }
-    bool remove() override
+    QCoro::Task<bool> remove() override
     {
         ++removals;
         token.reset();
-        return true;
+        co_return true;
     }
     std::optional<QString> token;
+    // A store with nowhere to keep anything: every write fails.
+    bool refuses = false;
     int reads = 0;
     int writes = 0;
     int removals = 0;

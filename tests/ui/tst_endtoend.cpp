@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QCoroTask>
 #include <QTest>
 
 #include <cstdlib>
@@ -103,6 +104,8 @@ class EndToEndTest : public QObject
         m_office = std::make_unique<WarrantOffice>(m_store.get());
         m_office->setBaseURL(m_court->baseURL());
         m_engine->setOffice(m_office.get());
+        // As at launch: the window opens once the office knows whether it is sworn.
+        QTRY_VERIFY(!m_office->readingToken());
         m_window = std::make_unique<e2e::OfficeWindow>(m_engine.get(), m_office.get(), m_updates.get());
         QVERIFY(ui().window());
         // Tall enough that the whole roster, the divider and the foot stand in view at once.
@@ -259,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(m_court->listen());
         m_court->setDefault(servedPath, TestCourt::Answer::json(200, QByteArrayLiteral("{}")));
         m_store = std::make_unique<TokenStore>(m_service, QStringLiteral("court-token"));
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
         m_music = std::make_unique<e2e::Library>(MusicLibrary::defaultPath());
         m_engine = std::make_unique<ExecutionEngine>();
         m_updates = std::make_unique<UpdateCheck>();
@@ -274,7 +277,7 @@ private Q_SLOTS:
         m_office.reset();
         m_updates.reset();
         if (m_store)
-            m_store->remove();
+            QCoro::waitFor(m_store->remove());
         m_store.reset();
         m_court.reset();
         m_music.reset();
@@ -358,7 +361,7 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     QCOMPARE(received(warrantPath)[0].header("x-axwright-token"), token.toUtf8());
     // The token is kept where only this user can read it, never among the preferences.
     TokenStore kept(m_service, QStringLiteral("court-token"));
-    QCOMPARE(kept.read(), std::optional<QString>(token));
+    QCOMPARE(QCoro::waitFor(kept.read()), std::optional<QString>(token));
     if (kept.lastPlace() == TokenStore::Place::File)
         QCOMPARE(modeOf(kept.filePath()), mode_t(0600));
     else
@@ -515,7 +518,7 @@ void EndToEndTest::stayedSentencesAreRetried()
 
     // Sworn in an earlier session: the token waits in the store.
     const QString token = QStringLiteral("e2e-token-earlier-session");
-    QVERIFY(m_store->write(token));
+    QVERIFY(QCoro::waitFor(m_store->write(token)));
     openOffice();
     if (QTest::currentTestFailed())
         return;
@@ -744,7 +747,7 @@ void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
     m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
         {"Ashen", "Cinder"}, {"Barrow", "Mound"}, {"Crypt", "Vault"}, {"Dolour", "Grief"}})));
     const QString token = QStringLiteral("e2e-token-consent");
-    QVERIFY(m_store->write(token));
+    QVERIFY(QCoro::waitFor(m_store->write(token)));
     openOffice();
     if (QTest::currentTestFailed())
         return;

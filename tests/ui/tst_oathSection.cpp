@@ -60,6 +60,7 @@ private slots:
     void returnWithFourCharactersReachesTheOffice();
     void swearingDisablesTheEntry();
     void successfulOathShowsTheWarrant();
+    void failedOathKeepsTheCode_data();
     void failedOathKeepsTheCode();
     void keepItAndReleaseIt();
     void courtForgettingTheOfficeReturnsToTheEntry();
@@ -85,6 +86,7 @@ void OathSectionTest::init()
     m_court = std::make_unique<TestCourt>();
     QVERIFY(m_court->listen());
     m_store.token.reset();
+    m_store.refuses = false;
     m_engine = std::make_unique<ExecutionEngine>();
     m_updates = std::make_unique<UpdateCheck>();
 }
@@ -292,22 +294,44 @@ void OathSectionTest::successfulOathShowsTheWarrant()
     QVERIFY(!m_store.token);
 }
 
+void OathSectionTest::failedOathKeepsTheCode_data()
+{
+    QTest::addColumn<TestCourt::Answer>("answer");
+    QTest::addColumn<bool>("storeRefuses");
+    QTest::addColumn<QString>("fault");
+    QTest::addRow("court does not know the code")
+        << TestCourt::Answer::plain(404) << false
+        << QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
+    QTest::addRow("token that a header cannot carry")
+        << TestCourt::Answer::json(200, R"({"token":"tok\r\nHost: evil.example"})") << false
+        << QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
+    QTest::addRow("token kept nowhere")
+        << TestCourt::Answer::json(200, R"({"token":"tok-1"})") << true
+        << QStringLiteral("THE OFFICE COULD NOT KEEP THE COURT'S TOKEN. UNLOCK ITS KEYRING, THEN SWEAR WITH A NEW CODE.");
+}
+
 void OathSectionTest::failedOathKeepsTheCode()
 {
-    m_court->enqueue(claimPath, TestCourt::Answer::plain(404));
+    QFETCH(TestCourt::Answer, answer);
+    QFETCH(bool, storeRefuses);
+    QFETCH(QString, fault);
+    m_court->enqueue(claimPath, answer);
+    m_store.refuses = storeRefuses;
     auto &h = open();
     openOffer();
     type(QStringLiteral("abc12"));
     h.click(swearButton());
-    auto *fault = h.find("oathFault");
-    QTRY_VERIFY_WITH_TIMEOUT(fault->isVisible(), 15000);
-    QCOMPARE(fault->property("text").toString(),
-             QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES."));
+    auto *shown = h.find("oathFault");
+    QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 15000);
+    QCOMPARE(shown->property("text").toString(), fault);
     QTRY_VERIFY(!m_office->swearing());
     QCOMPARE(field()->property("text").toString(), QStringLiteral("ABC12"));
     QVERIFY(field()->isEnabled());
     QVERIFY(swearButton()->isEnabled());
     QVERIFY(!h.find("oathHeld")->isVisible());
+    QVERIFY(!m_office->hasToken());
+    QVERIFY(!m_store.token);
+    QCOMPARE(m_court->requests(warrantPath).size(), 0);
 }
 
 void OathSectionTest::keepItAndReleaseIt()

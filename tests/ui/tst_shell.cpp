@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QCoroTask>
 #include <QTest>
 
 namespace {
@@ -117,7 +118,7 @@ private Q_SLOTS:
         m_engine = std::make_unique<ExecutionEngine>();
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),
                                                TokenStore::Places::FileOnly);
-        m_store->remove();
+        QCoro::waitFor(m_store->remove());
         m_office = std::make_unique<WarrantOffice>(m_store.get());
         m_engine->setOffice(m_office.get());
         m_updates = std::make_unique<UpdateCheck>();
