@@ -1,7 +1,7 @@
 // Music's answers as the bridge reads them: the result of readblock (a tree of lists, texts,
 // integers, missing values and values of other kinds), the result of strike, and the error
 // information of a failed event. Each answer is checked against a plain reading of the rules.
-#include "engine/CondemnedTrack.h"
+#include "records/CondemnedTrack.h"
 #include "music/AppleEvent.h"
 #include "music/Descriptor.h"
 #include "music/MusicScripting.h"

@@ -4,7 +4,7 @@
 #include "court/CourtExchange.h"
 #include "court/CourtToken.h"
 #include "court/TokenStore.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 
 #include <QCoroTimer>
 #include <QPointer>

@@ -1,9 +1,7 @@
 #include "demo/AxwrightDemo.h"
 
 #include "court/Warrant.h"
-#include "court/WarrantOffice.h"
-#include "engine/CondemnedTrack.h"
-#include "engine/ExecutionEngine.h"
+#include "records/CondemnedTrack.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -23,12 +21,6 @@ std::function<void()> &captureStarter()
 {
     static std::function<void()> start;
     return start;
-}
-
-void startCapture()
-{
-    if (const auto &start = captureStarter())
-        start();
 }
 
 CondemnedTrack trackOf(const QString &persistentID, const Subject &subject)
@@ -107,61 +99,37 @@ void setCaptureStarter(std::function<void()> start)
     captureStarter() = std::move(start);
 }
 
-void seed(ExecutionEngine &engine, WarrantOffice &office)
+InventedState inventedState()
 {
-    const bool capturing = launchedForCapture();
-    if (capturing && shotScene() == QStringLiteral("frontispiece")) {
-        startCapture();
-        return;
-    }
+    InventedState state;
+    state.capturing = launchedForCapture();
+    state.scene = state.capturing ? shotScene() : QStringLiteral("roster");
+    state.token = placeholderToken;
+    state.warrant = inventedWarrant();
 
-    const auto warrant = inventedWarrant();
-    if (isActive()) {
-        office.setToken(placeholderToken);
-        office.setStanding(warrant);
-    }
-
-    QList<CondemnedTrack> roster;
-    QSet<QString> marked;
     const auto &namedSubjects = named();
     for (int i = 0; i < namedSubjects.size(); ++i) {
         const auto id = QStringLiteral("demo-") + QString::number(i);
-        roster.append(trackOf(id, namedSubjects.at(i)));
+        state.roster.append(trackOf(id, namedSubjects.at(i)));
         if (namedSubjects.at(i).name != QStringLiteral("Hotel Lobby Jazz"))
-            marked.insert(id);
+            state.marked.insert(id);
     }
     CondemnedTrack absent;
     absent.name = absentName;
     absent.artist = absentArtist;
     absent.absentKey = QStringLiteral("absent\u00B71\u00B7") + Warrant::key(absentName, absentArtist);
-    roster.append(absent);
+    state.roster.append(absent);
+    state.warrantNamedCount = int(namedSubjects.size()) + 1;
     const auto &standingSubjects = standing();
     for (int j = 0; j < standingSubjects.size(); ++j)
-        roster.append(trackOf(QStringLiteral("standing-") + QString::number(j), standingSubjects.at(j)));
+        state.roster.append(trackOf(QStringLiteral("standing-") + QString::number(j), standingSubjects.at(j)));
+    return state;
+}
 
-    engine.seedState(roster, marked, warrant, int(namedSubjects.size()) + 1);
-    engine.resetRunState();
-    engine.setPhase(Phase::roster());
-
-    const auto scene = capturing ? shotScene() : QStringLiteral("roster");
-    if (scene == QStringLiteral("executing")) {
-        int struck = 0;
-        for (const auto &track : engine.markedTracks()) {
-            if (struck == 4)
-                break;
-            engine.setStrikeState(CondemnedTrack::StrikeState::struck(), track.persistentID);
-            ++struck;
-        }
-        engine.setCurrentSentence(5);
-        engine.setPhase(Phase::executing());
-    } else if (scene == QStringLiteral("aftermath")) {
-        for (const auto &track : engine.markedTracks())
-            engine.setStrikeState(CondemnedTrack::StrikeState::struck(), track.persistentID);
-        engine.setPhase(Phase::aftermath(false));
-    }
-
-    if (capturing)
-        startCapture();
+void startCapture()
+{
+    if (const auto &start = captureStarter())
+        start();
 }
 
 } // namespace AxwrightDemo

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "court/Warrant.h"
-#include "engine/CondemnedTrack.h"
+#include "records/CondemnedTrack.h"
 #include "engine/FlatIndex.h"
 
 #include <QList>

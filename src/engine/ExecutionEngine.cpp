@@ -2,7 +2,7 @@
 
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"
@@ -368,13 +368,43 @@ bool ExecutionEngine::isLatestRead(quint64 generation) const
     return generation == m_readGeneration && m_phase == Phase::loading() && readsMayChangeThePhase();
 }
 
+void ExecutionEngine::seedDemonstration()
+{
+    const auto invented = AxwrightDemo::inventedState();
+    if (invented.capturing && invented.scene == QStringLiteral("frontispiece")) {
+        AxwrightDemo::startCapture();
+        return;
+    }
+    if (AxwrightDemo::isActive()) {
+        office().setToken(invented.token);
+        office().setStanding(invented.warrant);
+    }
+    seedState(invented.roster, invented.marked, invented.warrant, invented.warrantNamedCount);
+    resetRunState();
+    setPhase(Phase::roster());
+
+    if (invented.scene == QStringLiteral("executing")) {
+        const auto marked = markedTracks();
+        for (qsizetype i = 0; i < marked.size() && i < 4; ++i)
+            setStrikeState(CondemnedTrack::StrikeState::struck(), marked.at(i).persistentID);
+        setCurrentSentence(5);
+        setPhase(Phase::executing());
+    } else if (invented.scene == QStringLiteral("aftermath")) {
+        for (const auto &track : markedTracks())
+            setStrikeState(CondemnedTrack::StrikeState::struck(), track.persistentID);
+        setPhase(Phase::aftermath(false));
+    }
+    if (invented.capturing)
+        AxwrightDemo::startCapture();
+}
+
 void ExecutionEngine::readBlock()
 {
     if (!readsMayChangeThePhase())
         return;
     // The demonstration reads nothing: every read seeds the invented roster afresh.
     if (AxwrightDemo::isActive()) {
-        AxwrightDemo::seed(*this, office());
+        seedDemonstration();
         return;
     }
     if (!m_scripting) {

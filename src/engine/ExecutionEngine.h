@@ -2,8 +2,8 @@
 
 #include "court/Warrant.h"
 #include "engine/Arrangement.h"
-#include "engine/CondemnedTrack.h"
-#include "engine/Phase.h"
+#include "records/CondemnedTrack.h"
+#include "records/Phase.h"
 #include "roll/MortuaryRoll.h"
 
 #include <QCoroTask>
@@ -99,6 +99,10 @@ public:
     // The two fields the screens write.
     void setCeremonyShown(bool shown);
     Q_INVOKABLE void clearRollError();
+
+    // Puts the engine and its office into the invented state (and, in capture mode, starts the
+    // capture); every read of the demonstration does this afresh.
+    void seedDemonstration();
 
     // The demonstration seed sets up a whole state at once.
     void seedState(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CondemnedTrack.h"
+#include "records/CondemnedTrack.h"
 
 #include <QAbstractListModel>
 #include <QSet>

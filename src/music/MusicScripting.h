@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/CondemnedTrack.h"
-#include "engine/Expected.h"
+#include "records/CondemnedTrack.h"
+#include "records/Expected.h"
 #include "music/ScriptError.h"
 
 #include <QList>

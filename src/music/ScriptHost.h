@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Expected.h"
+#include "records/Expected.h"
 #include "music/AppleEvent.h"
 #include "music/Descriptor.h"
 #include "music/ScriptErrorInfo.h"

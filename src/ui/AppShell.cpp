@@ -1,7 +1,7 @@
 #include "AppShell.h"
 
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/QuitReply.h"

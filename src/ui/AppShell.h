@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Phase.h"
+#include "records/Phase.h"
 
 #include <QObject>
 #include <QPalette>

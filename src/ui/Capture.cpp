@@ -1,7 +1,7 @@
 #include "Capture.h"
 
 #include "demo/AxwrightDemo.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

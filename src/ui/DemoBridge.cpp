@@ -2,7 +2,7 @@
 
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/Workspace.h"
 
@@ -45,12 +45,12 @@ void DemoBridge::setActive(bool active)
 void DemoBridge::observe()
 {
     setActive(true);
-    AxwrightDemo::seed(*m_engine, *m_office);
+    m_engine->seedDemonstration();
 }
 
 void DemoBridge::seed()
 {
-    AxwrightDemo::seed(*m_engine, *m_office);
+    m_engine->seedDemonstration();
 }
 
 void DemoBridge::leave()

@@ -1,6 +1,6 @@
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"

@@ -2,7 +2,7 @@
 #include "court/CourtConnection.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"

@@ -3,7 +3,7 @@
 
 #include "court/Warrant.h"
 #include "demo/AxwrightDemo.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"
@@ -37,7 +37,7 @@ int seedAsChild(int argc, char **argv)
     AxwrightDemo::setCaptureStarter([&] { said.append(QStringLiteral("capture after %1 rows").arg(engine.roster().size())); });
     said.append(QStringLiteral("active %1").arg(AxwrightDemo::isActive()));
     if (AxwrightDemo::isActive())
-        AxwrightDemo::seed(engine, office);
+        engine.seedDemonstration();
     said.append(QStringLiteral("%1 %2 · rows %3 · sentence %4 · struck %5 · stayed %6 · reprieved %7 · unheard %8")
                     .arg(engine.phaseName())
                     .arg(engine.phaseFlag())
@@ -76,7 +76,7 @@ class TestDemo : public QObject
     void enter()
     {
         AxwrightDemo::setActive(true);
-        AxwrightDemo::seed(engine(), m_court->office());
+        engine().seedDemonstration();
     }
     // Leaves the first `keep` marked tracks marked, in roster order.
     void keepMarked(int keep)
@@ -210,7 +210,7 @@ private Q_SLOTS:
         engine().setCeremonyShown(true);
         engine().setStrikeState(StrikeState::struck(), "demo-0");
         engine().requestHalt(false);
-        AxwrightDemo::seed(engine(), m_court->office());
+        engine().seedDemonstration();
         QCOMPARE(engine().marked().size(), 8);
         QCOMPARE(engine().struckCount(), 0);
         QVERIFY(!engine().ceremonyShown());

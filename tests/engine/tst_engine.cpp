@@ -1,7 +1,7 @@
 #include "engine/EngineHarness.h"
 #include "engine/CourtHarness.h"
 
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"

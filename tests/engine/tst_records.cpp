@@ -1,5 +1,5 @@
-#include "engine/CondemnedTrack.h"
-#include "engine/Phase.h"
+#include "records/CondemnedTrack.h"
+#include "records/Phase.h"
 
 #include <QTest>
 

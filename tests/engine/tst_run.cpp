@@ -1,7 +1,7 @@
 #include "engine/CourtHarness.h"
 #include "engine/EngineHarness.h"
 
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
 

@@ -2,7 +2,7 @@
 
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
 #include "Theme.h"

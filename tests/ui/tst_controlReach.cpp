@@ -1,7 +1,7 @@
 #include "ViewHarness.h"
 
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "roll/MortuaryRoll.h"
 #include "support/MemoryTokenStore.h"

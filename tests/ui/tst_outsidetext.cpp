@@ -6,7 +6,7 @@
 
 #include "ShellTexts.h"
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
 #include "support/MemoryTokenStore.h"

@@ -3,7 +3,7 @@
 #include "RosterTexts.h"
 #include "Theme.h"
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"

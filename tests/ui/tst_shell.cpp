@@ -82,7 +82,7 @@ class ShellTest : public QObject
     void startPantomime(int count)
     {
         AxwrightDemo::setActive(true);
-        AxwrightDemo::seed(engine(), *m_office);
+        engine().seedDemonstration();
         QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
         const auto roster = engine().roster();
         int kept = 0;

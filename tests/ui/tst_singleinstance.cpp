@@ -9,7 +9,7 @@
 #include "DemoBridge.h"
 #include "SingleInstance.h"
 #include "court/WarrantOffice.h"
-#include "demo/DemoFlag.h"
+#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Expected.h"
+#include "records/Expected.h"
 #include "music/standin/LibraryError.h"
 #include "music/standin/LibraryTrack.h"
 
