@@ -8,6 +8,8 @@
 #include "AppShell.h"
 #include "CoreTypes.h"
 #include "court/WarrantOffice.h"
+#include "engine/ExecutionEngine.h"
+#include "platform/MusicHosts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,7 @@ int child(int argc, char *argv[], bool office)
     QGuiApplication::setPalette(AppShell::darkPalette());
     if (office) {
         AppShell::shared().installDesktop();
+        ExecutionEngine::shared().setScriptingFactory(MusicHosts::scriptingFactory());
         CoreTypes::useShared();
     }
     QQmlApplicationEngine engine;

@@ -350,7 +350,7 @@ void ExecutionEngine::presentCredentials()
         return;
     }
     if (!m_scripting)
-        m_scripting = m_scriptingFactory ? m_scriptingFactory() : MusicScripting::create();
+        m_scripting = m_scriptingFactory ? m_scriptingFactory() : nullptr;
     if (m_scripting)
         readBlock();
     else

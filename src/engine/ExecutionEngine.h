@@ -112,7 +112,8 @@ public:
     void setStrikeState(const CondemnedTrack::StrikeState &state, const QString &persistentID);
     void resetRunState();
 
-    // Where the engine finds Music and the court; tests install their own.
+    // Where the engine finds Music and the court; tests install their own. Without a scripting
+    // factory there is no bridge, which the engine takes as Music withholding its consent.
     void setScriptingFactory(std::function<std::unique_ptr<MusicScripting>()> factory);
     void setOffice(WarrantOffice *office);
 

@@ -3,8 +3,6 @@
 #include "music/AppleEvent.h"
 #include "music/Descriptor.h"
 #include "music/ScriptHost.h"
-#include "music/standin/MusicLibrary.h"
-#include "music/standin/StandInHost.h"
 
 namespace {
 
@@ -64,11 +62,6 @@ QString takeTextOr(Descriptor *item, const QString &fallback)
 QString MusicScripting::scriptSource()
 {
     return QString::fromUtf8(scriptText, qsizetype(sizeof scriptText) - 1);
-}
-
-std::unique_ptr<MusicScripting> MusicScripting::create()
-{
-    return create(std::make_unique<StandInHost>(MusicLibrary::defaultPath(), MusicLibrary::defaultTimeoutMs()));
 }
 
 std::unique_ptr<MusicScripting> MusicScripting::create(std::unique_ptr<ScriptHost> host)

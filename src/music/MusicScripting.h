@@ -18,10 +18,8 @@ class MusicScripting
 public:
     enum class StrikeOutcome { Struck, AlreadyGone, Mismatch };
 
-    // Compiles the script on this platform's Music (the stand-in library of AXWRIGHT_MUSIC_LIBRARY).
-    // Null when the script cannot be created or compiled.
-    [[nodiscard]] static std::unique_ptr<MusicScripting> create();
-    // The same on a host of the caller's choosing.
+    // Compiles the script on the given host, the Music of this run (chosen at start-up, never here).
+    // Null when there is no host or the script does not compile on it.
     [[nodiscard]] static std::unique_ptr<MusicScripting> create(std::unique_ptr<ScriptHost> host);
 
     ~MusicScripting();

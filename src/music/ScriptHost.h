@@ -6,6 +6,8 @@
 #include "music/ScriptErrorInfo.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // What runs a compiled script: it compiles one source text and then executes handler calls,
@@ -20,3 +22,6 @@ public:
     // Executes an event on the compiled script: the result, or the error information.
     [[nodiscard]] virtual Expected<Descriptor, ScriptErrorInfo> execute(const AppleEvent &event) = 0;
 };
+
+// Makes a fresh host of one kind; a bridge that could not be made is tried again on a new one.
+using ScriptHostMaker = std::function<std::unique_ptr<ScriptHost>()>;

@@ -4,6 +4,8 @@
 #include "DemoBridge.h"
 #include "SingleInstance.h"
 #include "court/WarrantOffice.h"
+#include "engine/ExecutionEngine.h"
+#include "platform/MusicHosts.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -38,6 +40,7 @@ int main(int argc, char *argv[])
         return false;
     });
     AppShell::shared().installDesktop();
+    ExecutionEngine::shared().setScriptingFactory(MusicHosts::scriptingFactory());
     CoreTypes::useShared();
 
     QQmlApplicationEngine engine;

@@ -9,6 +9,7 @@
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
 #include "roll/MortuaryRoll.h"
+#include "support/StandInScripting.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,7 +246,7 @@ inline std::unique_ptr<ExecutionEngine> engineCountingBridges(WarrantOffice &off
     bridgesMade = 0;
     engine->setScriptingFactory([&bridgesMade] {
         ++bridgesMade;
-        return MusicScripting::create();
+        return standInScripting();
     });
     return engine;
 }

@@ -4,6 +4,7 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
+#include "support/StandInScripting.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -32,6 +33,7 @@ int runAsChild(int argc, char **argv)
     AxwrightDemo::setActive(false);
     WarrantOffice office(nullptr);
     ExecutionEngine engine;
+    engine.setScriptingFactory(standInScriptingFactory());
     engine.setOffice(&office);
     QObject::connect(&engine, &ExecutionEngine::currentSentenceChanged, &engine, [&] {
         std::printf("SENTENCE %d\n", engine.currentSentence());
@@ -124,6 +126,7 @@ private Q_SLOTS:
         m_music = std::make_unique<harness::Library>();
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
+        m_engine->setScriptingFactory(standInScriptingFactory());
         m_engine->setOffice(&m_court->office());
     }
     void cleanup()

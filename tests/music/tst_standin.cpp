@@ -1,6 +1,7 @@
 #include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "support/StandInScripting.h"
 #include "support/TestHome.h"
 #include "support/TrackLines.h"
 
@@ -490,7 +491,7 @@ private Q_SLOTS:
         // The configured library, in folders that do not exist yet.
         const QString configured = m_dir.filePath(QStringLiteral("deep/er/Music Library.sqlite"));
         qputenv("AXWRIGHT_MUSIC_LIBRARY", configured.toUtf8());
-        auto scripting = MusicScripting::create();
+        auto scripting = standInScripting();
         QVERIFY(scripting);
         QVERIFY(!QFile::exists(configured)); // compiling reads nothing
         const auto read = scripting->readBlock();
@@ -504,7 +505,7 @@ private Q_SLOTS:
         qunsetenv("AXWRIGHT_MUSIC_LIBRARY");
         const QString standard = m_home.filePath(QStringLiteral(".local/share/Cantorex/Axwright/Music Library.sqlite"));
         QCOMPARE(MusicLibrary::defaultPath(), standard);
-        QCOMPARE(MusicScripting::create()->readBlock().error().number, -1728);
+        QCOMPARE(standInScripting()->readBlock().error().number, -1728);
         QVERIFY(QFile::exists(standard));
     }
 

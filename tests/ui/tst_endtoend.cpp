@@ -14,6 +14,7 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "support/RecordingWorkspace.h"
+#include "support/StandInScripting.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
@@ -265,6 +266,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->remove());
         m_music = std::make_unique<e2e::Library>(MusicLibrary::defaultPath());
         m_engine = std::make_unique<ExecutionEngine>();
+        m_engine->setScriptingFactory(standInScriptingFactory());
         m_updates = std::make_unique<UpdateCheck>();
         m_updates->setBaseURL(m_court->baseURL());
         m_updates->setRunningVersion(QStringLiteral("1.0.0"));

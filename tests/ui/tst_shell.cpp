@@ -11,6 +11,7 @@
 #include "platform/Workspace.h"
 #include "support/ScratchHome.h"
 #include "support/ScreenWorkspace.h"
+#include "support/StandInScripting.h"
 #include "update/UpdateCheck.h"
 #include "Theme.h"
 
@@ -116,6 +117,7 @@ private Q_SLOTS:
         m_workspace.folders.clear();
         QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
+        m_engine->setScriptingFactory(standInScriptingFactory());
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),
                                                TokenStore::Places::FileOnly);
         QCoro::waitFor(m_store->remove());

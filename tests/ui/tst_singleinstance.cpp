@@ -12,6 +12,7 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
+#include "support/StandInScripting.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,7 @@ int runOffice(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     ExecutionEngine engine;
+    engine.setScriptingFactory(standInScriptingFactory());
     engine.setPhase(phaseNamed(QString::fromLocal8Bit(argv[2])));
     QWindow window;
     window.resize(760, 660);

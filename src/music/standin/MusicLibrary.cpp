@@ -130,6 +130,11 @@ QString MusicLibrary::defaultPath()
     const QString configured = qEnvironmentVariable("AXWRIGHT_MUSIC_LIBRARY");
     if (!configured.isEmpty())
         return configured;
+    return standardPath();
+}
+
+QString MusicLibrary::standardPath()
+{
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Cantorex/Axwright/Music Library.sqlite");
 }

@@ -32,8 +32,10 @@ public:
     static constexpr int defaultTimeout = 5000; // milliseconds
     static const QString blockName;             // "The Block"
 
-    // AXWRIGHT_MUSIC_LIBRARY, else the library in the user's data folder.
+    // AXWRIGHT_MUSIC_LIBRARY, else the standard library.
     [[nodiscard]] static QString defaultPath();
+    // The library in the user's data folder.
+    [[nodiscard]] static QString standardPath();
     // AXWRIGHT_MUSIC_TIMEOUT_MS, else five seconds.
     [[nodiscard]] static int defaultTimeoutMs();
 

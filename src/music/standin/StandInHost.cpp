@@ -24,6 +24,13 @@ ScriptErrorInfo info(int number, const QString &message)
 
 StandInHost::StandInHost(QString libraryPath, int timeoutMs) : m_libraryPath(std::move(libraryPath)), m_timeoutMs(timeoutMs) {}
 
+ScriptHostMaker StandInHost::choose(const QString &setting)
+{
+    const QString path = setting.isEmpty() ? MusicLibrary::standardPath() : setting;
+    const int timeoutMs = MusicLibrary::defaultTimeoutMs();
+    return [path, timeoutMs] { return std::make_unique<StandInHost>(path, timeoutMs); };
+}
+
 StandInHost::~StandInHost()
 {
     closeLibrary();

@@ -18,6 +18,9 @@ public:
     static constexpr int wrongParameterCount = -1721; // errAEWrongNumberArgs
 
     StandInHost(QString libraryPath, int timeoutMs);
+    // The stand-in takes any setting of the Music library: the file it names, else the standard
+    // library; the wait for a locked library is AXWRIGHT_MUSIC_TIMEOUT_MS, read now.
+    [[nodiscard]] static ScriptHostMaker choose(const QString &setting);
     ~StandInHost() override;
 
     [[nodiscard]] std::optional<ScriptErrorInfo> compile(const QString &source) override;
