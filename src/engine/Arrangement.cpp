@@ -29,6 +29,18 @@ QList<CondemnedTrack> Arrangement::withoutDuplicates(QList<CondemnedTrack> track
     return tracks;
 }
 
+FlatIndex Arrangement::rowsByID(const QList<CondemnedTrack> &roster)
+{
+    FlatIndex rows;
+    rows.reset(roster.size());
+    for (int row = 0; row < roster.size(); ++row) {
+        const auto &id = roster.at(row).persistentID;
+        if (!id.isEmpty()) // later duplicates never replace the first
+            rows.insert(FlatIndex::hashOf(id), row, [&](int at) { return roster.at(at).persistentID == id; });
+    }
+    return rows;
+}
+
 namespace {
 
 // How far ahead the table's slots are fetched while rows are indexed.

@@ -24,6 +24,8 @@ struct Arrangement
     [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(QList<CondemnedTrack> tracks);
     // The same, also giving the rows kept by persistent ID.
     [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(QList<CondemnedTrack> tracks, FlatIndex &rowIDs);
+    // The first row of every persistent ID of a roster; absent subjects have none.
+    [[nodiscard]] static FlatIndex rowsByID(const QList<CondemnedTrack> &roster);
 };
 
 // Everything a completed read hands back to the engine.

@@ -29,11 +29,6 @@ const QString refused = QStringLiteral("MUSIC REFUSED THE ORDER");
 const QString unverifiedReason = QStringLiteral("The subject at that key wore another name. The axe was stayed.");
 const QString refusedReason = QStringLiteral("Music refused the order.");
 
-QString stayedLine(const CondemnedTrack &track)
-{
-    return track.name + QStringLiteral(" \u00B7 ") + track.artist;
-}
-
 } // namespace
 
 ExecutionEngine &ExecutionEngine::shared()
@@ -82,7 +77,7 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     marksMoved();
     const bool namedMoved = m_warrantNamedCount != warrantNamedCount;
     const bool marksMoved = m_marked != marked;
-    const int markedTracksBefore = m_markedTrackTally;
+    const int markedTracksBefore = m_tally.markedTracks();
     m_warrantNamedCount = warrantNamedCount;
     m_roster = std::move(roster);
     m_rosterWarrant = std::move(warrant);
@@ -91,12 +86,7 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     if (rowIndex) {
         m_rowOf = std::move(*rowIndex); // built by the read already
     } else {
-        m_rowOf.reset(m_roster.size());
-        for (int row = 0; row < m_roster.size(); ++row) {
-            const auto &id = m_roster.at(row).persistentID;
-            if (!id.isEmpty()) // later duplicates never replace the first
-                m_rowOf.insert(FlatIndex::hashOf(id), row, [&](int at) { return m_roster.at(at).persistentID == id; });
-        }
+        m_rowOf = Arrangement::rowsByID(m_roster);
     }
     m_rosterModel->resetRoster(m_roster, m_marked);
     recountTallies(marksFromRoster, rowIndex != nullptr);
@@ -105,7 +95,7 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
         Q_EMIT warrantNamedCountChanged();
     Q_EMIT rosterChanged();
     Q_EMIT rosterWarrantChanged();
-    if (marksMoved || m_markedTrackTally != markedTracksBefore)
+    if (marksMoved || m_tally.markedTracks() != markedTracksBefore)
         Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -170,10 +160,8 @@ void ExecutionEngine::setHaltRequested(bool requested)
 
 void ExecutionEngine::setUnheardCount(int count)
 {
-    if (m_unheardCount == count)
-        return;
-    m_unheardCount = count;
-    Q_EMIT unheardCountChanged();
+    if (m_tally.setUnheard(count))
+        Q_EMIT unheardCountChanged();
 }
 
 void ExecutionEngine::setRoll(std::optional<MortuaryRoll> roll)
@@ -209,99 +197,16 @@ int ExecutionEngine::rowOf(const QString &persistentID) const
 
 // ---- Tallies -------------------------------------------------------------------------------------
 
-bool ExecutionEngine::inReprieveRange(int row) const
-{
-    return !m_rosterWarrant || row < m_warrantNamedCount;
-}
-
-// An unmarked subject the user spared. One already struck or gone (in an earlier run of this roster,
-// before a retry narrowed the marks) was not spared, so it is never counted as reprieved.
-bool ExecutionEngine::countsAsReprieved(int row) const
-{
-    const auto &track = m_roster.at(row);
-    return inReprieveRange(row) && !track.isAbsent() && !m_marked.contains(track.persistentID)
-        && !track.strikeState.isStruckOrGone();
-}
-
-void ExecutionEngine::recountReprieved()
-{
-    const auto end = m_rosterWarrant ? std::min<qsizetype>(m_warrantNamedCount, m_roster.size()) : m_roster.size();
-    // Over the whole roster of distinct tracks, none of them struck, the unmarked are simply the rest.
-    if (m_struckTally == 0 && end == m_roster.size() && m_rowOf.size() == m_roster.size() - m_absentTally) {
-        m_reprievedTally = int(m_rowOf.size()) - m_markedTrackTally;
-        return;
-    }
-    int reprieved = 0;
-    for (qsizetype row = 0; row < end; ++row) {
-        if (countsAsReprieved(row))
-            ++reprieved;
-    }
-    m_reprievedTally = reprieved;
-}
-
 void ExecutionEngine::recountTallies(bool marksFromRoster, bool freshRead)
 {
-    m_struckTally = 0;
-    m_absentTally = 0;
-    m_stayedRows.clear();
-    m_stayedLines.clear();
-    if (freshRead) {
-        // A read's rows are all pending, and its index holds every row with a persistent ID
-        // (and the one nameless row, if the Block had any).
-        const bool nameless = m_rowOf.find(FlatIndex::hashOf(QString()), [&](int row) {
-            return m_roster.at(row).persistentID.isEmpty();
-        }) != FlatIndex::none;
-        m_absentTally = int(m_roster.size() - (m_rowOf.size() - (nameless ? 1 : 0)));
-    }
-    for (int row = 0; !freshRead && row < m_roster.size(); ++row) {
-        const auto &track = m_roster.at(row);
-        if (track.isAbsent())
-            ++m_absentTally;
-        if (track.strikeState.isStruckOrGone())
-            ++m_struckTally;
-        else if (track.strikeState.kind() == StrikeState::Kind::Failed) {
-            m_stayedRows.append(row);
-            m_stayedLines.append(stayedLine(track));
-        }
-    }
-    if (marksFromRoster) {
-        m_markedTrackTally = int(m_marked.size());
-    } else {
-        int markedTracks = 0;
-        for (const auto &id : m_marked) {
-            if (rowOf(id) != FlatIndex::none)
-                ++markedTracks;
-        }
-        m_markedTrackTally = markedTracks;
-    }
-    recountReprieved();
-}
-
-void ExecutionEngine::noteStateChange(int row, const StrikeState &from, const StrikeState &to)
-{
-    m_struckTally += int(to.isStruckOrGone()) - int(from.isStruckOrGone());
-    if (to.isStruckOrGone() != from.isStruckOrGone() && inReprieveRange(row)
-        && !m_marked.contains(m_roster.at(row).persistentID))
-        m_reprievedTally += to.isStruckOrGone() ? -1 : 1;
-    const bool wasStayed = from.kind() == StrikeState::Kind::Failed;
-    const bool isStayed = to.kind() == StrikeState::Kind::Failed;
-    if (wasStayed == isStayed)
-        return;
-    // A run goes in roster order, so the place is nearly always at the end.
-    const auto at = qsizetype(std::lower_bound(m_stayedRows.cbegin(), m_stayedRows.cend(), row) - m_stayedRows.cbegin());
-    if (isStayed) {
-        m_stayedRows.insert(at, row);
-        m_stayedLines.insert(at, stayedLine(m_roster.at(row)));
-    } else {
-        m_stayedRows.remove(at);
-        m_stayedLines.remove(at);
-    }
+    const auto warrantSection = m_rosterWarrant ? std::optional<int>(m_warrantNamedCount) : std::nullopt;
+    m_tally.recount(warrantSection, marksFromRoster, freshRead);
 }
 
 QList<CondemnedTrack> ExecutionEngine::markedTracks() const
 {
     QList<CondemnedTrack> tracks;
-    tracks.reserve(m_markedTrackTally);
+    tracks.reserve(m_tally.markedTracks());
     for (const auto &track : m_roster) {
         if (!track.isAbsent() && m_marked.contains(track.persistentID))
             tracks.append(track);
@@ -311,31 +216,31 @@ QList<CondemnedTrack> ExecutionEngine::markedTracks() const
 
 int ExecutionEngine::struckCount() const
 {
-    return m_struckTally;
+    return m_tally.struck();
 }
 
 QList<CondemnedTrack> ExecutionEngine::stayedTracks() const
 {
     QList<CondemnedTrack> tracks;
-    tracks.reserve(qsizetype(m_stayedRows.size()));
-    for (const int row : m_stayedRows)
+    tracks.reserve(m_tally.stayed());
+    for (const int row : m_tally.stayedRows())
         tracks.append(m_roster.at(row));
     return tracks;
 }
 
 int ExecutionEngine::reprievedCount() const
 {
-    return m_reprievedTally;
+    return m_tally.reprieved();
 }
 
 int ExecutionEngine::absentCount() const
 {
-    return m_absentTally;
+    return m_tally.absent();
 }
 
 QStringList ExecutionEngine::stayedLines() const
 {
-    return m_stayedLines;
+    return m_tally.stayedLines();
 }
 
 // ---- Opening and reading the Block -------------------------------------------------------------
@@ -469,9 +374,7 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
         m_marked.insert(track.persistentID);
     else
         m_marked.remove(track.persistentID);
-    m_markedTrackTally += marking ? 1 : -1;
-    if (inReprieveRange(row) && !m_roster.at(row).strikeState.isStruckOrGone())
-        m_reprievedTally += marking ? -1 : 1;
+    m_tally.noteMark(row, marking);
     m_rosterModel->updateMark(row, marking);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
@@ -540,7 +443,7 @@ void ExecutionEngine::run(RunOrders orders)
         const int n = int(orders.list.size());
         setUnheardCount(n);
         if (orders.roll)
-            orders.roll->appendDisposition(0, 0, {}, n, true, QDateTime::currentDateTime());
+            orders.roll->appendDisposition({.stayed = {}, .unheard = n, .halted = true, .at = QDateTime::currentDateTime()});
         endRun();
         setPhase(Phase::aftermath(true));
         answerWaitingQuit();
@@ -560,10 +463,8 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
     MusicScripting *bridge = m_scripting.get();
     const auto &list = orders.list;
     const int n = int(list.size());
-    int struck = 0;
-    int gone = 0;
+    MortuaryRoll::Disposition done;
     int attempts = 0;
-    QList<StayedEntry> stayed;
     for (int i = 0; i < n; ++i) {
         if (m_haltRequested)
             break;
@@ -579,39 +480,44 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
             switch (answer.value()) {
             case MusicScripting::StrikeOutcome::Struck:
                 setStrikeState(StrikeState::struck(), track.persistentID);
-                ++struck;
+                ++done.struck;
                 break;
             case MusicScripting::StrikeOutcome::AlreadyGone:
                 setStrikeState(StrikeState::alreadyGone(), track.persistentID);
-                ++gone;
+                ++done.alreadyGone;
                 break;
             case MusicScripting::StrikeOutcome::Mismatch:
                 setStrikeState(StrikeState::failed(unverified), track.persistentID);
-                stayed.append(StayedEntry{i, track, unverifiedReason});
+                done.stayed.append(StayedEntry{i, track, unverifiedReason});
                 break;
             }
         } else if (answer.error().number == ScriptError::eventNotPermitted) {
             // Consent withdrawn: the refused subject was attempted, the rest are unheard.
+            done.unheard = n - (attempts + 1);
+            done.halted = true;
+            done.at = QDateTime::currentDateTime();
             if (orders.roll)
-                orders.roll->appendDisposition(struck, gone, stayed, n - (attempts + 1), true, QDateTime::currentDateTime());
-            reportService(orders.warrantToReport, struck + gone);
+                orders.roll->appendDisposition(done);
+            reportService(orders.warrantToReport, done.struck + done.alreadyGone);
             endRun();
             setPhase(Phase::consentWithheld(true));
             answerWaitingQuit();
             co_return;
         } else {
             setStrikeState(StrikeState::failed(refused), track.persistentID);
-            stayed.append(StayedEntry{i, track, refusedReason});
+            done.stayed.append(StayedEntry{i, track, refusedReason});
         }
         ++attempts;
     }
-    const bool halted = attempts < n;
     setUnheardCount(n - attempts);
+    done.unheard = n - attempts;
+    done.halted = attempts < n;
+    done.at = QDateTime::currentDateTime();
     if (orders.roll)
-        orders.roll->appendDisposition(struck, gone, stayed, m_unheardCount, halted, QDateTime::currentDateTime());
-    reportService(orders.warrantToReport, struck + gone);
+        orders.roll->appendDisposition(done);
+    reportService(orders.warrantToReport, done.struck + done.alreadyGone);
     endRun();
-    setPhase(Phase::aftermath(halted));
+    setPhase(Phase::aftermath(done.halted));
     answerWaitingQuit();
 }
 
@@ -640,7 +546,7 @@ void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &pe
     auto &track = m_roster[row];
     const auto before = track.strikeState;
     track.strikeState = state;
-    noteStateChange(row, before, state);
+    m_tally.noteStateChange(row, before, state);
     m_rosterModel->updateStrikeState(row, state);
     Q_EMIT rosterChanged();
     Q_EMIT talliesChanged();

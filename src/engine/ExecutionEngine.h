@@ -2,6 +2,7 @@
 
 #include "court/Warrant.h"
 #include "engine/Arrangement.h"
+#include "engine/RunTally.h"
 #include "records/CondemnedTrack.h"
 #include "records/Phase.h"
 #include "roll/MortuaryRoll.h"
@@ -69,7 +70,7 @@ public:
     [[nodiscard]] std::optional<QString> rollError() const { return m_rollError; }
     [[nodiscard]] int currentSentence() const { return m_currentSentence; }
     [[nodiscard]] bool haltRequested() const { return m_haltRequested; }
-    [[nodiscard]] int unheardCount() const { return m_unheardCount; }
+    [[nodiscard]] int unheardCount() const { return m_tally.unheard(); }
     [[nodiscard]] std::optional<MortuaryRoll> roll() const { return m_roll; }
     [[nodiscard]] bool hasScripting() const { return m_scripting != nullptr; }
     // A run (or the demonstration's pantomime) has begun and not yet ended.
@@ -124,13 +125,13 @@ public:
     [[nodiscard]] RosterModel *rosterModel() const { return m_rosterModel; }
     [[nodiscard]] int rosterCount() const { return int(m_roster.size()); }
     [[nodiscard]] int markedCount() const { return int(m_marked.size()); }
-    [[nodiscard]] int markedTrackCount() const { return m_markedTrackTally; }
+    [[nodiscard]] int markedTrackCount() const { return m_tally.markedTracks(); }
     [[nodiscard]] bool hasRosterWarrant() const { return m_rosterWarrant.has_value(); }
     [[nodiscard]] double rosterWarrantIssuedAt() const { return m_rosterWarrant ? m_rosterWarrant->issuedAt : 0; }
     [[nodiscard]] int absentCount() const;
     [[nodiscard]] bool hasRollError() const { return m_rollError.has_value(); }
     [[nodiscard]] QString rollErrorText() const { return m_rollError.value_or(QString()); }
-    [[nodiscard]] int stayedCount() const { return int(m_stayedRows.size()); }
+    [[nodiscard]] int stayedCount() const { return m_tally.stayed(); }
     [[nodiscard]] QStringList stayedLines() const;
 
 Q_SIGNALS:
@@ -185,12 +186,7 @@ private:
     void reportService(std::optional<Warrant> &warrantToReport, int served);
     void answerWaitingQuit();
 
-    // The tallies are kept up to date as the roster changes, so reading them costs nothing.
     void recountTallies(bool marksFromRoster, bool freshRead);
-    void recountReprieved();
-    void noteStateChange(int row, const CondemnedTrack::StrikeState &from, const CondemnedTrack::StrikeState &to);
-    [[nodiscard]] bool inReprieveRange(int row) const;
-    [[nodiscard]] bool countsAsReprieved(int row) const;
 
     Phase m_phase = Phase::credentials();
     QList<CondemnedTrack> m_roster;
@@ -201,7 +197,6 @@ private:
     std::optional<QString> m_rollError;
     int m_currentSentence = 0;
     bool m_haltRequested = false;
-    int m_unheardCount = 0;
     bool m_quitAfterHalt = false;
     std::optional<MortuaryRoll> m_roll;
     std::shared_ptr<Cancellation> m_pantomime;
@@ -216,10 +211,5 @@ private:
 
     [[nodiscard]] int rowOf(const QString &persistentID) const;
     FlatIndex m_rowOf; // persistent ID → its first row
-    int m_struckTally = 0;
-    int m_reprievedTally = 0;
-    int m_absentTally = 0;
-    int m_markedTrackTally = 0;
-    QList<int> m_stayedRows;     // rows whose sentence was stayed, ascending
-    QStringList m_stayedLines;   // their "name · artist", in the same order
+    RunTally m_tally{m_roster, m_marked, m_rowOf};
 };

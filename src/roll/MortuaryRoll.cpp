@@ -342,13 +342,13 @@ QByteArray rollText(const QList<CondemnedTrack> &condemned, const std::optional<
     return bytes;
 }
 
-QByteArray dispositionText(int struck, int alreadyGone, const QList<StayedEntry> &stayed, int unheard, bool halted,
-                           const QDateTime &at)
+QByteArray dispositionText(const MortuaryRoll::Disposition &disposition)
 {
-    QString tally = QString::number(struck) + QStringLiteral(" STRUCK · ") + QString::number(stayed.size())
-                    + QStringLiteral(" STAYED");
-    if (alreadyGone > 0)
-        tally += QStringLiteral(" · ") + QString::number(alreadyGone) + QStringLiteral(" ALREADY GONE");
+    const int unheard = disposition.unheard;
+    QString tally = QString::number(disposition.struck) + QStringLiteral(" STRUCK · ")
+                    + QString::number(disposition.stayed.size()) + QStringLiteral(" STAYED");
+    if (disposition.alreadyGone > 0)
+        tally += QStringLiteral(" · ") + QString::number(disposition.alreadyGone) + QStringLiteral(" ALREADY GONE");
     if (unheard > 0)
         tally += QStringLiteral(" · ") + QString::number(unheard) + QStringLiteral(" UNHEARD");
 
@@ -358,10 +358,10 @@ QByteArray dispositionText(int struck, int alreadyGone, const QList<StayedEntry>
         text += u'\n';
     };
     line(lightRule);
-    line(QStringLiteral("DISPOSITION · appended ") + prose(at)
-         + (halted ? QStringLiteral(" · HALTED BY THE CROWN") : QString()));
+    line(QStringLiteral("DISPOSITION · appended ") + prose(disposition.at)
+         + (disposition.halted ? QStringLiteral(" · HALTED BY THE CROWN") : QString()));
     line(tally);
-    for (const auto &entry : stayed) {
+    for (const auto &entry : disposition.stayed) {
         QString stay = QStringLiteral("STAYED: № ");
         appendNumber(stay, qsizetype(entry.index) + 1);
         line(stay + QStringLiteral(" · ") + oneLine(entry.reason) + QStringLiteral(" The subject remains on the Block."));
@@ -579,8 +579,7 @@ Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> 
     return MortuaryRoll(file);
 }
 
-void MortuaryRoll::appendDisposition(int struck, int alreadyGone, const QList<StayedEntry> &stayed, int unheard,
-                                     bool halted, const QDateTime &at) const
+void MortuaryRoll::appendDisposition(const Disposition &disposition) const
 {
     // Only an existing roll receives its disposition: never created afresh, never truncated.
     // Non-blocking so that something other than a file in its place cannot hold the run's end.
@@ -589,7 +588,7 @@ void MortuaryRoll::appendDisposition(int struck, int alreadyGone, const QList<St
         return;
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        if (writeAll(fd, dispositionText(struck, alreadyGone, stayed, unheard, halted, at)))
+        if (writeAll(fd, dispositionText(disposition)))
             ::fsync(fd);
     }
     ::close(fd);

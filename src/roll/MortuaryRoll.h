@@ -21,6 +21,17 @@ struct StayedEntry
 class MortuaryRoll
 {
 public:
+    // What became of a run's subjects, as its roll records it at the end.
+    struct Disposition
+    {
+        int struck = 0;
+        int alreadyGone = 0;
+        QList<StayedEntry> stayed;
+        int unheard = 0; // the final sentences never carried out
+        bool halted = false;
+        QDateTime at;    // when the run ended
+    };
+
     // Documents/Cantorex/Mortuary Rolls, not created here.
     [[nodiscard]] static QString folderURL();
 
@@ -36,8 +47,7 @@ public:
 
     // Never fails outwardly and never truncates; a removed file stays removed. A reason is written
     // on its one line, like the names.
-    void appendDisposition(int struck, int alreadyGone, const QList<StayedEntry> &stayed, int unheard, bool halted,
-                           const QDateTime &at) const;
+    void appendDisposition(const Disposition &disposition) const;
 
     // The absolute path of the roll file.
     [[nodiscard]] QString fileURL() const { return m_fileURL; }

@@ -82,7 +82,7 @@ private:
                                 int unheard, bool halted)
     {
         const auto before = contents(roll.fileURL()).size();
-        roll.appendDisposition(struck, gone, stayed, unheard, halted, local(2026, 3, 7, 14, 6, 30));
+        roll.appendDisposition({struck, gone, stayed, unheard, halted, local(2026, 3, 7, 14, 6, 30)});
         return lines(contents(roll.fileURL()).mid(before));
     }
 
@@ -120,8 +120,9 @@ private Q_SLOTS:
         const auto roll = MortuaryRoll::write(condemned, local(2026, 3, 7, 9, 30), local(2026, 3, 7, 14, 5, 9));
         QVERIFY2(roll, qPrintable(roll ? QString() : roll.error()));
         QCOMPARE(roll->fileURL(), MortuaryRoll::folderURL() + QStringLiteral("/Mortuary Roll · 2026-03-07 · 14.05.09.txt"));
-        roll->appendDisposition(1, 0, {StayedEntry{1, condemned[1], QStringLiteral("Music refused the order.")}}, 0,
-                                false, local(2026, 3, 7, 14, 6, 9));
+        roll->appendDisposition({.struck = 1,
+                                 .stayed = {StayedEntry{1, condemned[1], QStringLiteral("Music refused the order.")}},
+                                 .at = local(2026, 3, 7, 14, 6, 9)});
 
         const QByteArray expected = QStringLiteral(
             "══════════════════════════════════════════════════\n"
@@ -315,17 +316,17 @@ private Q_SLOTS:
 
         // Removed by the user: it stays removed, and nothing is raised.
         QVERIFY(QFile::remove(roll->fileURL()));
-        roll->appendDisposition(1, 0, {}, 0, false, local(2026, 3, 7, 14, 6));
+        roll->appendDisposition({.struck = 1, .stayed = {}, .at = local(2026, 3, 7, 14, 6)});
         QVERIFY(!QFileInfo::exists(roll->fileURL()));
         QVERIFY(everythingUnder(MortuaryRoll::folderURL()).isEmpty());
 
         // Something else in its place is left alone, and a pipe without a reader does not hold the caller.
         QVERIFY(QDir().mkdir(roll->fileURL()));
-        roll->appendDisposition(1, 0, {}, 0, false, local(2026, 3, 7, 14, 6));
+        roll->appendDisposition({.struck = 1, .stayed = {}, .at = local(2026, 3, 7, 14, 6)});
         QVERIFY(QFileInfo(roll->fileURL()).isDir());
         QVERIFY(QDir().rmdir(roll->fileURL()));
         QCOMPARE(::mkfifo(QFile::encodeName(roll->fileURL()).constData(), 0600), 0);
-        roll->appendDisposition(1, 0, {}, 0, false, local(2026, 3, 7, 14, 6));
+        roll->appendDisposition({.struck = 1, .stayed = {}, .at = local(2026, 3, 7, 14, 6)});
         QVERIFY(!QFileInfo(roll->fileURL()).isFile());
     }
 
@@ -429,8 +430,9 @@ private Q_SLOTS:
         };
         const auto roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
         QVERIFY2(roll, qPrintable(roll ? QString() : roll.error()));
-        roll->appendDisposition(1, 0, {StayedEntry{1, condemned[1], QStringLiteral("Refused") + outside}}, 0, false,
-                                local(2026, 3, 7, 14, 6, 9));
+        roll->appendDisposition({.struck = 1,
+                                 .stayed = {StayedEntry{1, condemned[1], QStringLiteral("Refused") + outside}},
+                                 .at = local(2026, 3, 7, 14, 6, 9)});
 
         const auto bytes = contents(roll->fileURL());
         const auto text = readerLines(bytes);
@@ -653,7 +655,7 @@ private Q_SLOTS:
         const auto at = local(2026, 3, 7, 14, 5, 9);
         const auto first = MortuaryRoll::write({track("Gone Forever", "A", "B", 1, "1:00")}, std::nullopt, at);
         QVERIFY(first);
-        first->appendDisposition(1, 0, {}, 0, false, at);
+        first->appendDisposition({.struck = 1, .stayed = {}, .at = at});
         const auto kept = contents(first->fileURL());
 
         // The same second again: the first roll is the only record of what its run deleted.
