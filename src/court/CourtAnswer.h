@@ -17,4 +17,17 @@ struct CourtAnswer
     QByteArray body;
 
     [[nodiscard]] bool isHttp(int code) const { return kind == Kind::Http && status == code; }
+    // For the log: what kind of answer came, never its body (a claim's answer carries the token).
+    [[nodiscard]] QByteArray described() const
+    {
+        switch (kind) {
+        case Kind::NoAnswer:
+            return QByteArrayLiteral("no answer");
+        case Kind::NotHttp:
+            return QByteArrayLiteral("an answer that is not HTTP");
+        case Kind::Http:
+            break;
+        }
+        return QByteArrayLiteral("status ") + QByteArray::number(status);
+    }
 };

@@ -1,5 +1,6 @@
 #include "court/TokenStore.h"
 
+#include "court/CourtLog.h"
 #include "court/CourtToken.h"
 
 #include <QCoroDBusPendingCall>
@@ -28,6 +29,7 @@ struct JobEnd
     bool finished = false;
     QKeychain::Error error = QKeychain::OtherError;
     QString text; // what a read job found
+    QString message; // the keychain's own words for an error, for the log
 };
 
 // Runs a keychain job to its end or until the limit passes, without a loop of its own: the caller
@@ -46,6 +48,8 @@ QCoro::Task<JobEnd> finishWithin(QKeychain::Job *job, std::chrono::milliseconds 
     }
     end.finished = true;
     end.error = job->error();
+    if (end.error != QKeychain::NoError)
+        end.message = job->errorString();
     if (const auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(job))
         end.text = reading->textData();
     // Resumed from the job's own signal: it goes once the event loop is back.
@@ -124,7 +128,19 @@ std::optional<QString> wellFormed(std::optional<QString> token)
 {
     if (token && CourtToken::isWellFormed(*token))
         return token;
+    if (token)
+        qCWarning(lcCourt, "The stored court token is not one a header can carry; it is taken as none.");
     return std::nullopt;
+}
+
+// What the log says when the secret store would not do something: the keychain's words, never the token.
+void noteRefusal(const char *doing, std::chrono::milliseconds limit, const JobEnd &end)
+{
+    if (!end.finished)
+        qCWarning(lcCourt, "The secret store was asked %s the court token and did not answer within %lld ms.", doing,
+                  qlonglong(limit.count()));
+    else
+        qCWarning(lcCourt, "The secret store refused %s the court token: %s", doing, qUtf8Printable(end.message));
 }
 
 } // namespace
@@ -171,8 +187,14 @@ QCoro::Task<bool> TokenStore::write(QString token)
             m_lastPlace = Place::Nowhere;
             co_return false;
         }
+        qCWarning(lcCourt, "No secret store is on the session bus; the court token goes to the private file.");
     }
     const bool kept = writeFile(token);
+    if (!kept) {
+        const auto reason = qt_error_string(errno);
+        qCWarning(lcCourt, "The court token could not be written to the private file %s: %s",
+                  qUtf8Printable(filePath()), qUtf8Printable(reason));
+    }
     m_lastPlace = kept ? Place::File : Place::Nowhere;
     co_return kept;
 }
@@ -185,8 +207,10 @@ QCoro::Task<bool> TokenStore::remove()
         removed = false;
     if (!*alive)
         co_return false;
-    if (!removeFile())
+    if (!removeFile()) {
+        qCWarning(lcCourt, "The private token file %s could not be removed.", qUtf8Printable(filePath()));
         removed = false;
+    }
     QSettings settings;
     if (settings.contains(oldPreference)) {
         settings.remove(oldPreference);
@@ -221,6 +245,8 @@ QCoro::Task<std::optional<QString>> TokenStore::readWithoutMigration()
         }
     }
     const auto kept = wellFormed(readFile());
+    if (kept && outcome == Outcome::Unavailable && m_places == Places::SecretStoreThenFile)
+        qCWarning(lcCourt, "No secret store is on the session bus; the court token is read from the private file.");
     if (kept && outcome == Outcome::NotFound) {
         // Kept in the file while no secret store answered; now that one does, it belongs there.
         const auto moved = co_await writeSecret(*kept);
@@ -251,8 +277,12 @@ QCoro::Task<> TokenStore::migrateOldPreference()
             co_return;
         if (!stored) {
             const bool kept = co_await write(old);
-            if (!*alive || !kept)
+            if (!*alive)
                 co_return;
+            if (!kept) {
+                qCWarning(lcCourt, "The token under the old preference could be moved nowhere; it is left there.");
+                co_return;
+            }
         }
     }
     QSettings after;
@@ -276,6 +306,8 @@ QCoro::Task<TokenStore::SecretAnswer> TokenStore::readSecret()
     } else {
         answer.outcome = co_await meansNoSecretStore(end.error) ? Outcome::Unavailable : Outcome::Refused;
     }
+    if (answer.outcome == Outcome::Refused)
+        noteRefusal("to give up", m_waitLimit, end);
     co_return answer;
 }
 
@@ -285,11 +317,16 @@ QCoro::Task<TokenStore::Outcome> TokenStore::writeSecret(QString token)
     job->setKey(m_key);
     job->setTextData(token);
     const auto end = co_await finishWithin(job, m_waitLimit);
-    if (!end.finished)
+    if (!end.finished) {
+        noteRefusal("to keep", m_waitLimit, end);
         co_return Outcome::Refused;
+    }
     if (end.error == QKeychain::NoError)
         co_return Outcome::Done;
-    co_return co_await meansNoSecretStore(end.error) ? Outcome::Unavailable : Outcome::Refused;
+    if (co_await meansNoSecretStore(end.error))
+        co_return Outcome::Unavailable;
+    noteRefusal("to keep", m_waitLimit, end);
+    co_return Outcome::Refused;
 }
 
 QCoro::Task<TokenStore::Outcome> TokenStore::removeSecret()
@@ -297,13 +334,18 @@ QCoro::Task<TokenStore::Outcome> TokenStore::removeSecret()
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(m_key);
     const auto end = co_await finishWithin(job, m_waitLimit);
-    if (!end.finished)
+    if (!end.finished) {
+        noteRefusal("to forget", m_waitLimit, end);
         co_return Outcome::Refused;
+    }
     if (end.error == QKeychain::NoError)
         co_return Outcome::Done;
     if (end.error == QKeychain::EntryNotFound)
         co_return Outcome::NotFound;
-    co_return co_await meansNoSecretStore(end.error) ? Outcome::Unavailable : Outcome::Refused;
+    if (co_await meansNoSecretStore(end.error))
+        co_return Outcome::Unavailable;
+    noteRefusal("to forget", m_waitLimit, end);
+    co_return Outcome::Refused;
 }
 
 std::optional<QString> TokenStore::readFile() const

@@ -2,6 +2,7 @@
 
 #include "court/CourtAddress.h"
 #include "court/CourtExchange.h"
+#include "court/CourtLog.h"
 #include "court/CourtToken.h"
 #include "court/TokenStore.h"
 #include "records/DemoFlag.h"
@@ -71,6 +72,9 @@ QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chron
             co_return;
         if (attempt == 1)
             co_await pause(retryDelay);
+        else
+            qCWarning(lcCourt, "The report of service failed twice, the last time with %s; it is not sent again.",
+                      answer.described().constData());
     }
 }
 
@@ -133,8 +137,12 @@ QString WarrantOffice::tidy(const QString &code)
 std::optional<QNetworkRequest> WarrantOffice::courtRequest(const QString &path, std::chrono::milliseconds timeout) const
 {
     const auto url = CourtAddress::endpoint(m_baseURL, path);
-    if (!url)
+    if (!url) {
+        // The address is left out: a base URL may carry a user name and password.
+        qCWarning(lcCourt, "Nothing was sent to %s: the court's address is not an https one, nor this machine's.",
+                  qUtf8Printable(path));
         return std::nullopt;
+    }
     QNetworkRequest request(*url);
     // The court's connection follows no redirect and keeps no cache: the token never travels
     // to an address the office did not choose, and every fetch asks the court itself.
@@ -189,18 +197,27 @@ QCoro::Task<> WarrantOffice::refresh()
     request->setRawHeader(tokenHeader, sentToken.toUtf8());
 
     const auto answer = co_await CourtExchange::send(this, *request, "GET");
+    if (!closed(self) && m_token == sentToken && answer.kind != CourtAnswer::Kind::Http)
+        qCWarning(lcCourt, "Fetching the warrant failed with %s; the standing warrant stays as it was.",
+                  answer.described().constData());
     // An answer about a token the office no longer holds says nothing about the present pairing.
     if (closed(self) || m_token != sentToken || answer.kind != CourtAnswer::Kind::Http)
         co_return;
     if (answer.status == 200) {
         const auto envelope = WarrantEnvelope::decode(answer.body);
-        if (!envelope)
+        if (!envelope) {
+            qCWarning(lcCourt, "The court answered the warrant fetch wrongly: its body holds no warrant.");
             co_return;
+        }
         const auto &warrant = envelope->warrant;
         setStanding(warrant && warrant->servedAt <= 0 ? warrant : std::nullopt);
     } else if (answer.status == 401) {
+        qCWarning(lcCourt, "The court no longer knows this office's token (status 401); the pairing is released.");
         release();
         setFault(faultForgotten);
+    } else {
+        qCWarning(lcCourt, "The warrant fetch was answered with status %d; the standing warrant stays as it was.",
+                  answer.status);
     }
 }
 
@@ -234,9 +251,11 @@ QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
 {
     switch (answer.kind) {
     case CourtAnswer::Kind::NoAnswer:
+        qCWarning(lcCourt, "The claim of a code failed: the court did not answer.");
         setFault(faultNoAnswer);
         co_return;
     case CourtAnswer::Kind::NotHttp:
+        qCWarning(lcCourt, "The claim of a code failed: the court's answer is not HTTP.");
         setFault(faultRefused);
         co_return;
     case CourtAnswer::Kind::Http:
@@ -247,6 +266,8 @@ QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
         // The token goes out as a header value on every later request: one that a header cannot
         // carry as it is (a line break would add headers of the court's choosing) is a wrong answer.
         if (!oath || !CourtToken::isWellFormed(oath->token)) {
+            qCWarning(lcCourt, "The court answered the claim wrongly: %s.",
+                      oath ? "the token it granted could not be sent as a header" : "its body holds no token");
             setFault(faultWrongly);
             co_return;
         }
@@ -258,6 +279,7 @@ QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
             if (closed(self))
                 co_return;
             if (!kept) {
+                qCWarning(lcCourt, "The court granted a token that could be kept nowhere; the office stays unsworn.");
                 setFault(faultNotKept);
                 co_return;
             }
@@ -270,6 +292,7 @@ QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
     } else if (answer.status == 429) {
         setFault(faultTooMany);
     } else {
+        qCWarning(lcCourt, "The court refused the claim of a code with status %d.", answer.status);
         setFault(faultRefused);
     }
 }

@@ -1,6 +1,7 @@
 #include "demo/AxwrightDemo.h"
 
 #include "court/Warrant.h"
+#include "demo/DemoLog.h"
 #include "records/CondemnedTrack.h"
 
 #include <QDateTime>
@@ -89,6 +90,8 @@ QUrl courtURL()
     static const QUrl url = [] {
         const auto configured = QUrl(qEnvironmentVariable("AXWRIGHT_STORE_URL"), QUrl::StrictMode);
         const bool usable = configured.isValid() && !configured.isRelative() && !configured.host().isEmpty();
+        if (!usable && qEnvironmentVariableIsSet("AXWRIGHT_STORE_URL"))
+            qCWarning(lcDemo, "AXWRIGHT_STORE_URL is not an absolute URL with a host; the built-in page is used.");
         return usable ? configured : QUrl(defaultStorePage);
     }();
     return url;

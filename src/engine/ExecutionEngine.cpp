@@ -3,6 +3,7 @@
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
 #include "records/DemoFlag.h"
+#include "engine/EngineLog.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"
@@ -342,6 +343,7 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprie
     auto answer = m_scripting->readBlock();
     if (!answer) {
         const auto &error = answer.error();
+        qCWarning(lcEngine, "Reading the Block failed with error %d: %s", error.number, qUtf8Printable(error.message));
         if (error.number == ScriptError::eventNotPermitted)
             setPhase(Phase::consentWithheld(false));
         else if (error.number == ScriptError::noSuchObject)
@@ -393,6 +395,8 @@ void ExecutionEngine::openMusic()
     const auto music = workspace.findApplication(QStringLiteral("com.apple.Music"));
     if (!music.isEmpty())
         workspace.openApplication(music);
+    else
+        qCWarning(lcEngine, "Music was not opened: no application named com.apple.Music is installed.");
 }
 
 // ---- The sentence run ----------------------------------------------------------------------------
@@ -423,6 +427,7 @@ void ExecutionEngine::sealCompleted()
     // Nothing is struck before the roll that names every subject is on disk.
     auto written = MortuaryRoll::write(list, byWarrant, QDateTime::currentDateTime());
     if (!written) {
+        qCWarning(lcEngine, "Nothing was struck. %s", qUtf8Printable(written.error()));
         setRollError(written.error());
         return;
     }
@@ -487,6 +492,8 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
                 ++done.alreadyGone;
                 break;
             case MusicScripting::StrikeOutcome::Mismatch:
+                qCInfo(lcEngine, "The strike on %s was stayed: the subject at that key wore another name.",
+                       qUtf8Printable(track.persistentID));
                 setStrikeState(StrikeState::failed(unverified), track.persistentID);
                 done.stayed.append(StayedEntry{i, track, unverifiedReason});
                 break;
@@ -496,6 +503,8 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
             done.unheard = n - (attempts + 1);
             done.halted = true;
             done.at = QDateTime::currentDateTime();
+            qCWarning(lcEngine, "Music withdrew its consent during the run; %d sentences went unheard.",
+                      n - (attempts + 1));
             if (orders.roll)
                 orders.roll->appendDisposition(done);
             reportService(orders.warrantToReport, done.struck + done.alreadyGone);
@@ -504,6 +513,8 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
             answerWaitingQuit();
             co_return;
         } else {
+            qCInfo(lcEngine, "The strike on %s was stayed: Music refused it with error %d: %s",
+                   qUtf8Printable(track.persistentID), answer.error().number, qUtf8Printable(answer.error().message));
             setStrikeState(StrikeState::failed(refused), track.persistentID);
             done.stayed.append(StayedEntry{i, track, refusedReason});
         }

@@ -2,6 +2,7 @@
 
 #include "music/AppleEvent.h"
 #include "music/Descriptor.h"
+#include "music/MusicLog.h"
 #include "music/ScriptHost.h"
 
 namespace {
@@ -68,8 +69,11 @@ std::unique_ptr<MusicScripting> MusicScripting::create(std::unique_ptr<ScriptHos
 {
     if (!host)
         return nullptr;
-    if (host->compile(scriptSource()))
+    if (const auto failure = host->compile(scriptSource())) {
+        const auto error = errorFrom(*failure);
+        qCWarning(lcMusic, "The script did not compile, error %d: %s", error.number, qUtf8Printable(error.message));
         return nullptr;
+    }
     return std::unique_ptr<MusicScripting>(new MusicScripting(std::move(host)));
 }
 
@@ -102,8 +106,12 @@ Expected<QList<CondemnedTrack>, ScriptError> MusicScripting::readBlock()
     Descriptor &result = answer.value();
 
     Descriptor *ids = result.item(1);
-    if (result.itemCount() != 6 || !isPresent(ids))
+    if (result.itemCount() != 6 || !isPresent(ids)) {
+        if (result.itemCount() != 6)
+            qCWarning(lcMusic, "Music answered readblock with %d items, not six lists; the Block reads as empty.",
+                      result.itemCount());
         return QList<CondemnedTrack>{};
+    }
 
     // Lists of unequal length would pair one track's ID with another's name: refuse them whole.
     const int count = ids->itemCount();
@@ -144,7 +152,10 @@ Expected<MusicScripting::StrikeOutcome, ScriptError> MusicScripting::strike(cons
             return StrikeOutcome::AlreadyGone;
         return answer.error();
     }
-    if (answer.value().textValue() == QStringLiteral("STRUCK"))
+    const auto said = answer.value().textValue();
+    if (said == QStringLiteral("STRUCK"))
         return StrikeOutcome::Struck;
+    if (said != QStringLiteral("MISMATCH"))
+        qCWarning(lcMusic, "Music answered a strike with neither STRUCK nor MISMATCH; the sentence is stayed.");
     return StrikeOutcome::Mismatch;
 }

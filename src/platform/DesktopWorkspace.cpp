@@ -1,5 +1,7 @@
 #include "platform/DesktopWorkspace.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -14,19 +16,28 @@ const auto fileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 
 bool DesktopWorkspace::openURL(const QUrl &url)
 {
-    return url.isValid() && QDesktopServices::openUrl(url);
+    const bool opened = url.isValid() && QDesktopServices::openUrl(url);
+    if (!opened)
+        qCWarning(lcPlatform, "The desktop did not open %s.",
+                  qUtf8Printable(url.toDisplayString(QUrl::RemoveUserInfo)));
+    return opened;
 }
 
 bool DesktopWorkspace::openFile(const QString &path)
 {
-    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened)
+        qCWarning(lcPlatform, "The desktop did not open the file %s.", qUtf8Printable(path));
+    return opened;
 }
 
 bool DesktopWorkspace::revealFile(const QString &path)
 {
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(fileManagerService))
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(fileManagerService)) {
+        qCInfo(lcPlatform, "No file manager answers on the session bus to reveal %s.", qUtf8Printable(path));
         return false;
+    }
     auto call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
                                                fileManagerService, QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
@@ -35,7 +46,10 @@ bool DesktopWorkspace::revealFile(const QString &path)
 
 bool DesktopWorkspace::openFolder(const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opened)
+        qCWarning(lcPlatform, "The desktop did not open the folder %s.", qUtf8Printable(path));
+    return opened;
 }
 
 QString DesktopWorkspace::findApplication(const QString &identifier)
@@ -46,5 +60,8 @@ QString DesktopWorkspace::findApplication(const QString &identifier)
 
 bool DesktopWorkspace::openApplication(const QString &path)
 {
-    return !path.isEmpty() && QProcess::startDetached(path, {});
+    const bool started = !path.isEmpty() && QProcess::startDetached(path, {});
+    if (!started)
+        qCWarning(lcPlatform, "The application %s could not be started.", qUtf8Printable(path));
+    return started;
 }

@@ -1,5 +1,7 @@
 #include "roll/MortuaryRoll.h"
 
+#include "roll/RollLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -384,6 +386,13 @@ QString quoted(const QString &path)
     return QStringLiteral("“") + QDir::toNativeSeparators(path) + QStringLiteral("”");
 }
 
+// The run is over, so nothing waits on this failure; the log is the one place left to tell of it.
+void noteUnappended(const QString &path, const QString &why)
+{
+    qCWarning(lcRoll, "The disposition could not be appended to the roll %s: %s", qUtf8Printable(quoted(path)),
+              qUtf8Printable(why));
+}
+
 bool writeAll(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();
@@ -584,12 +593,18 @@ void MortuaryRoll::appendDisposition(const Disposition &disposition) const
     // Only an existing roll receives its disposition: never created afresh, never truncated.
     // Non-blocking so that something other than a file in its place cannot hold the run's end.
     const int fd = ::open(QFile::encodeName(m_fileURL).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        noteUnappended(m_fileURL, reason(errno));
         return;
+    }
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         if (writeAll(fd, dispositionText(disposition)))
             ::fsync(fd);
+        else
+            noteUnappended(m_fileURL, reason(errno));
+    } else {
+        noteUnappended(m_fileURL, QStringLiteral("it is no longer a plain file"));
     }
     ::close(fd);
 }

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "UiLog.h"
+
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
 
@@ -124,6 +126,8 @@ std::optional<int> SingleInstance::takeOffice(const QStringList &arguments)
         }
         if (m_lock->error() != QLockFile::LockFailedError) {
             // No lock can be taken here at all: better an office of its own than none.
+            qCWarning(lcUi, "The lock %s could not be taken; this office runs on, but later launches will not find it.",
+                      qUtf8Printable(lockPath()));
             m_lock.reset();
             return std::nullopt;
         }
@@ -168,7 +172,11 @@ bool SingleInstance::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return m_server->listen(socketPath());
+    const bool listening = m_server->listen(socketPath());
+    if (!listening)
+        qCWarning(lcUi, "The socket %s could not be opened: %s. A later launch cannot hand its URL to this office.",
+                  qUtf8Printable(socketPath()), qUtf8Printable(m_server->errorString()));
+    return listening;
 }
 
 void SingleInstance::accept()

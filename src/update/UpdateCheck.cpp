@@ -3,6 +3,7 @@
 #include "court/CourtAddress.h"
 #include "court/CourtExchange.h"
 #include "platform/Workspace.h"
+#include "update/UpdateLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -101,15 +102,25 @@ QCoro::Task<> UpdateCheck::runCheck()
 QCoro::Task<std::optional<UpdateCheck::Manifest>> UpdateCheck::fetchManifest()
 {
     const auto url = endpoint();
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        qCWarning(lcUpdate, "The update check asked nobody: the address is not an https one, nor this machine's.");
         co_return std::nullopt;
+    }
     QNetworkRequest request(url);
     request.setTransferTimeout(manifestTimeoutMs);
     // The transport never follows a redirect: a 3xx is an answer other than 200 and changes nothing.
+    const QPointer<UpdateCheck> self(this);
     const auto answer = co_await CourtExchange::send(this, request, "GET");
-    if (!answer.isHttp(200))
+    if (!answer.isHttp(200)) {
+        // A check ended by the office's own going is no failure to speak of.
+        if (self && !self->m_closing)
+            qCWarning(lcUpdate, "The update check failed with %s.", answer.described().constData());
         co_return std::nullopt;
-    co_return Manifest::decode(answer.body);
+    }
+    auto manifest = Manifest::decode(answer.body);
+    if (!manifest)
+        qCWarning(lcUpdate, "The update check failed: the manifest could not be read.");
+    co_return manifest;
 }
 
 void UpdateCheck::consider(const Manifest &manifest)
@@ -117,8 +128,11 @@ void UpdateCheck::consider(const Manifest &manifest)
     const auto running = m_runningVersion.value_or(QCoreApplication::applicationVersion());
     if (manifest.version.isEmpty() || manifest.version == running)
         return;
-    if (!offerablePage(manifest.url))
+    if (!offerablePage(manifest.url)) {
+        qCWarning(lcUpdate, "Version %s is not offered: its page is not a secure page on a named host.",
+                  qUtf8Printable(manifest.version));
         return;
+    }
     // Only ever set: a newer offer replaces an older one, and nothing takes an offer back.
     if (m_available && m_available->version == manifest.version && m_available->url == manifest.url
         && m_available->notes == manifest.notes)

@@ -1,4 +1,5 @@
 #include "roll/MortuaryRoll.h"
+#include "support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -328,6 +329,38 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(QFile::encodeName(roll->fileURL()).constData(), 0600), 0);
         roll->appendDisposition({.struck = 1, .stayed = {}, .at = local(2026, 3, 7, 14, 6)});
         QVERIFY(!QFileInfo(roll->fileURL()).isFile());
+    }
+
+    // The run does not wait on its disposition, so one that cannot be appended is told in the log alone.
+    void aDispositionNotAppendedIsAWarning_data()
+    {
+        QTest::addColumn<QString>("inPlace");
+        QTest::addColumn<bool>("warned");
+        QTest::addRow("the roll as written") << QStringLiteral("roll") << false;
+        QTest::addRow("removed by the user") << QStringLiteral("nothing") << true;
+        QTest::addRow("a folder in its place") << QStringLiteral("folder") << true;
+    }
+
+    void aDispositionNotAppendedIsAWarning()
+    {
+        QFETCH(QString, inPlace);
+        QFETCH(bool, warned);
+        const auto roll = MortuaryRoll::write({track("A", "B", "C", 1, "1:00")}, std::nullopt, local(2026, 3, 7, 14, 5, 9));
+        QVERIFY(roll);
+        if (inPlace != QStringLiteral("roll"))
+            QVERIFY(QFile::remove(roll->fileURL()));
+        if (inPlace == QStringLiteral("folder"))
+            QVERIFY(QDir().mkdir(roll->fileURL()));
+
+        LogCapture log;
+        appended(*roll, 1, 0, {}, 0, false);
+        const auto name = QFileInfo(roll->fileURL()).fileName();
+        QCOMPARE(log.has(QtWarningMsg, QStringLiteral("axwright.roll"), name), warned);
+        QCOMPARE(log.mentions(QStringLiteral("could not be appended")), warned);
+        if (inPlace == QStringLiteral("folder"))
+            QVERIFY(QDir().rmdir(roll->fileURL()));
+        else
+            QFile::remove(roll->fileURL());
     }
 
     void folderThatCannotBeMade_data()

@@ -1,0 +1,4 @@
+#include "engine/EngineLog.h"
+
+// Warnings and notes show by default; debug messages only when QT_LOGGING_RULES asks for them.
+Q_LOGGING_CATEGORY(lcEngine, "axwright.engine", QtInfoMsg)

@@ -1,0 +1,4 @@
+#include "UiLog.h"
+
+// Warnings and notes show by default; debug messages only when QT_LOGGING_RULES asks for them.
+Q_LOGGING_CATEGORY(lcUi, "axwright.ui", QtInfoMsg)

@@ -1,0 +1,4 @@
+#include "update/UpdateLog.h"
+
+// Warnings and notes show by default; debug messages only when QT_LOGGING_RULES asks for them.
+Q_LOGGING_CATEGORY(lcUpdate, "axwright.update", QtInfoMsg)
