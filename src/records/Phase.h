@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QMetaType>
+#include <QObject>
 #include <QString>
+
+// The cases of the phase. The screens switch on them by name, so they carry a meta-enum, in a
+// namespace of its own: the screens' tools read a class with a meta-object as a value, not as a
+// holder of names.
+namespace Stage {
+Q_NAMESPACE
+enum class Kind { Credentials, Loading, NoBlock, EmptyBlock, Roster, Executing, ConsentWithheld, ReadFailed, Aftermath };
+Q_ENUM_NS(Kind)
+} // namespace Stage
 
 // The stage the engine is in; it decides which screen the window shows.
 class Phase
 {
 public:
-    enum class Kind { Credentials, Loading, NoBlock, EmptyBlock, Roster, Executing, ConsentWithheld, ReadFailed, Aftermath };
+    using Kind = Stage::Kind;
 
     Phase() = default;
     static Phase credentials() { return Phase(Kind::Credentials); }

@@ -1,7 +1,6 @@
 import QtQuick
 import Axwright
 import QtQuick.Controls.Basic as Basic
-import Axwright.Core
 
 // The last gate before anything is struck: the writ is signed with the exact phrase, then the
 // seal is held. Only a completed hold (or a retry of the roll) with a signature that is still

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Axwright
-import Axwright.Core
 
 // The question before quitting during a run. "HALT AND QUIT" is the default, answered by Return;
 // Escape, like "CONTINUE THE PROCEEDINGS", leaves the run untouched.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Axwright
-import Axwright.Core
 
 // The roster of the condemned: every subject read from The Block under the court's warrant,
 // the marks, and during a run each row's outcome. It only reads the engine and calls it.
@@ -12,7 +11,7 @@ Rectangle {
     anchors.fill: parent
     color: Theme.ink
 
-    readonly property bool executing: Engine.phaseName === "executing"
+    readonly property bool executing: Engine.phaseKind === Phase.Executing
 
     ColumnLayout {
         anchors.fill: parent
@@ -34,7 +33,7 @@ Rectangle {
             Caption {
                 objectName: "rosterTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: RosterTexts.title(Engine.phaseName)
+                text: RosterTexts.title(Engine.phaseKind)
                 size: 26
                 weight: Font.ExtraBold
                 kerning: 1.5
@@ -128,7 +127,7 @@ Rectangle {
                 required property string artist
                 required property string album
                 required property bool absent
-                required property string strikeState
+                required property int strikeState
                 required property bool marked
 
                 width: ListView.view.width

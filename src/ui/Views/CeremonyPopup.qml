@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Axwright
-import Axwright.Core
 
 // The modal sheet the ceremony is presented in, bound both ways to the engine's ceremonyShown.
 Popup {

@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The system refused the office command of Music, before a run or in the middle of one.
 CenteredScreen {

@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The window's root: one screen for the engine's phase, the ceremony sheet over it while the engine
 // asks for it, the work started when the window first shows, and a fresh read on coming back.
@@ -8,19 +7,19 @@ Item {
     id: content
     objectName: "contentView"
 
-    readonly property string phase: Engine.phaseName
+    readonly property int phase: Engine.phaseKind
     // The file of the screen for each phase; the roster stays the same screen while it is carried out.
     readonly property url screenSource: {
         switch (phase) {
-        case "credentials": return Qt.resolvedUrl("CredentialsView.qml")
-        case "consentWithheld": return Qt.resolvedUrl("ConsentWithheldView.qml")
-        case "loading": return Qt.resolvedUrl("ReadingView.qml")
-        case "noBlock": return Qt.resolvedUrl("MissingBlockView.qml")
-        case "readFailed": return Qt.resolvedUrl("FailedReadView.qml")
-        case "emptyBlock": return Qt.resolvedUrl("EmptyBlockView.qml")
-        case "roster":
-        case "executing": return Qt.resolvedUrl("../RosterView.qml")
-        case "aftermath": return Qt.resolvedUrl("../AftermathView.qml")
+        case Phase.Credentials: return Qt.resolvedUrl("CredentialsView.qml")
+        case Phase.ConsentWithheld: return Qt.resolvedUrl("ConsentWithheldView.qml")
+        case Phase.Loading: return Qt.resolvedUrl("ReadingView.qml")
+        case Phase.NoBlock: return Qt.resolvedUrl("MissingBlockView.qml")
+        case Phase.ReadFailed: return Qt.resolvedUrl("FailedReadView.qml")
+        case Phase.EmptyBlock: return Qt.resolvedUrl("EmptyBlockView.qml")
+        case Phase.Roster:
+        case Phase.Executing: return Qt.resolvedUrl("../RosterView.qml")
+        case Phase.Aftermath: return Qt.resolvedUrl("../AftermathView.qml")
         }
         return ""
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // Music answered, but not with The Block whole; its message is shown as given.
 CenteredScreen {
