@@ -39,7 +39,8 @@ Rectangle {
     }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        // Escape, which the standard Cancel key binds first on every desktop (a Shortcut takes only the first).
+        sequence: "Esc"
         enabled: Engine.ceremonyShown && sheet.visible
         onActivated: sheet.stayTheHand()
         // Another cancel shortcut in the window must not leave the sheet open.

@@ -32,18 +32,9 @@ T *handOut(T *object)
 }
 } // namespace
 
-void CoreTypes::registerTypes()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    AccessibleControl::install();
-}
-
 DemoBridge *CoreTypes::setInstances(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates)
 {
-    registerTypes();
+    AccessibleControl::install();
     auto &objects = current();
     objects.engine = engine;
     objects.office = office;

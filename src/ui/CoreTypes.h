@@ -18,9 +18,6 @@ class QJSEngine;
 // beside its class). Each QML engine takes the objects that were current when it first asked for
 // them, so a screen test can build a fresh engine and office for every case.
 namespace CoreTypes {
-// Prepares what the screens need of the process once (the controls' accessible interface); safe to
-// call again.
-void registerTypes();
 // The objects the next QML engine will see; returns the demonstration bridge made for them.
 DemoBridge *setInstances(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates);
 // The process's shared instances.

@@ -20,7 +20,8 @@ Popup {
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        // Escape, which the standard Cancel key binds first on every desktop (a Shortcut takes only the first).
+        sequence: "Esc"
         enabled: quitAlert.opened
         onActivated: quitAlert.close()
         onActivatedAmbiguously: quitAlert.close()

@@ -138,7 +138,7 @@ Rectangle {
                     active: entry.index === Engine.warrantNamedCount && Engine.warrantNamedCount > 0
                     visible: active
                     width: entry.width
-                    height: active && item ? item.implicitHeight + 28 : 0
+                    height: active && item ? (item as Item).implicitHeight + 28 : 0
                     sourceComponent: Item {
                         implicitHeight: dividerText.implicitHeight
                         Caption {
@@ -162,7 +162,9 @@ Rectangle {
                     absent: entry.absent
                     strikeState: entry.strikeState
                     marked: entry.marked
-                    executing: view.executing
+                    // A delegate reads only its required properties and the singletons, so the row asks the
+                    // engine itself rather than the view.
+                    executing: Engine.phaseKind === Phase.Executing
                     onToggled: Engine.toggleRow(entry.index)
                 }
             }

@@ -3,6 +3,7 @@ import Axwright
 
 // The system refused the office command of Music, before a run or in the middle of one.
 CenteredScreen {
+    id: view
     objectName: "consentWithheldView"
     property bool interrupted
 
@@ -15,7 +16,7 @@ CenteredScreen {
     }
     BodyText {
         objectName: "consentExplanation"
-        text: ShellTexts.consentExplanation(interrupted)
+        text: ShellTexts.consentExplanation(view.interrupted)
         color: Theme.bone
     }
     Row {

@@ -52,9 +52,10 @@ Item {
     // the controls it is built from cost the opening screen anything.
     property QtObject ceremony: null
 
-    // A sheet asked for before the view is in its window opens as soon as it is.
+    // A sheet asked for before the view is in its window opens as soon as it is. (The linter of Qt 6.4
+    // takes Qt.callLater for a property that may not be callable; it is Qt's own function.)
     readonly property var hostWindow: Window.window
-    onHostWindowChanged: Qt.callLater(presentCeremony)
+    onHostWindowChanged: Qt.callLater(content.presentCeremony) // qmllint disable type
 
     function presentCeremony() {
         if (!hostWindow)
