@@ -4,9 +4,8 @@
 #include <QObject>
 #include <QString>
 
-// The cases of the phase. The screens switch on them by name, so they carry a meta-enum, in a
-// namespace of its own: the screens' tools read a class with a meta-object as a value, not as a
-// holder of names.
+// The cases of the phase, which the screens switch on by name. They live in a namespace of their
+// own because Qt 6.4's QML tools cannot resolve an enum's names through a value type such as Phase.
 namespace Stage {
 Q_NAMESPACE
 enum class Kind { Credentials, Loading, NoBlock, EmptyBlock, Roster, Executing, ConsentWithheld, ReadFailed, Aftermath };
