@@ -29,9 +29,9 @@ class ExecutionEngine : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("engine/RosterModel.h")
-    // The phase as the screens read it: its case name, its boolean payload (interrupted, halted)
+    // The phase as the screens read it: its case, its boolean payload (interrupted, halted)
     // and its text payload (the failed read's message).
-    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
+    Q_PROPERTY(Stage::Kind phaseKind READ phaseKind NOTIFY phaseChanged)
     Q_PROPERTY(bool phaseFlag READ phaseFlag NOTIFY phaseChanged)
     Q_PROPERTY(QString phaseMessage READ phaseMessage NOTIFY phaseChanged)
     Q_PROPERTY(RosterModel *rosterModel READ rosterModel CONSTANT)
@@ -119,6 +119,8 @@ public:
     void setOffice(WarrantOffice *office);
 
     // Property readers for the screens.
+    [[nodiscard]] Phase::Kind phaseKind() const { return m_phase.kind(); }
+    // The case's name, for tests and messages.
     [[nodiscard]] QString phaseName() const { return m_phase.name(); }
     [[nodiscard]] bool phaseFlag() const { return m_phase.interrupted() || m_phase.halted(); }
     [[nodiscard]] QString phaseMessage() const { return m_phase.message(); }

@@ -1,21 +1,5 @@
 #include "engine/RosterModel.h"
 
-namespace {
-
-QString stateName(CondemnedTrack::StrikeState::Kind kind)
-{
-    using Kind = CondemnedTrack::StrikeState::Kind;
-    switch (kind) {
-    case Kind::Pending: return QStringLiteral("pending");
-    case Kind::Struck: return QStringLiteral("struck");
-    case Kind::AlreadyGone: return QStringLiteral("alreadyGone");
-    case Kind::Failed: return QStringLiteral("failed");
-    }
-    return {};
-}
-
-} // namespace
-
 RosterModel::RosterModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int RosterModel::rowCount(const QModelIndex &parent) const
@@ -38,7 +22,7 @@ QVariant RosterModel::data(const QModelIndex &index, int role) const
     case YearRole: return track.year;
     case TimeRole: return track.time;
     case AbsentRole: return track.isAbsent();
-    case StrikeStateRole: return stateName(track.strikeState.kind());
+    case StrikeStateRole: return QVariant::fromValue(track.strikeState.kind());
     case MarkedRole: return !track.isAbsent() && m_marked.contains(track.persistentID);
     default: return {};
     }

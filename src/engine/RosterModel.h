@@ -21,7 +21,7 @@ public:
         YearRole,
         TimeRole,
         AbsentRole,      // a subject the warrant names that this library lacks
-        StrikeStateRole, // "pending", "struck", "alreadyGone", "failed"
+        StrikeStateRole, // the case of the row's strike state, a Strike::Kind
         MarkedRole,
     };
     Q_ENUM(Role)

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
+
+// The cases of a subject's fate. They stand outside CondemnedTrack::StrikeState because moc reaches
+// no nested class, and the screens switch on them by name.
+namespace Strike {
+Q_NAMESPACE
+enum class Kind { Pending, Struck, AlreadyGone, Failed };
+Q_ENUM_NS(Kind)
+} // namespace Strike
 
 // One subject on the roster: a track read from The Block, or a subject the court's warrant
 // names that this library does not hold (empty persistentID, absentKey set).
@@ -11,7 +20,7 @@ struct CondemnedTrack
     class StrikeState
     {
     public:
-        enum class Kind { Pending, Struck, AlreadyGone, Failed };
+        using Kind = Strike::Kind;
 
         StrikeState() = default;
         static StrikeState pending() { return StrikeState(Kind::Pending, {}); }

@@ -1,13 +1,22 @@
 #pragma once
 
 #include <QMetaType>
+#include <QObject>
 #include <QString>
+
+// The cases of the phase, which the screens switch on by name. They live in a namespace of their
+// own because Qt 6.4's QML tools cannot resolve an enum's names through a value type such as Phase.
+namespace Stage {
+Q_NAMESPACE
+enum class Kind { Credentials, Loading, NoBlock, EmptyBlock, Roster, Executing, ConsentWithheld, ReadFailed, Aftermath };
+Q_ENUM_NS(Kind)
+} // namespace Stage
 
 // The stage the engine is in; it decides which screen the window shows.
 class Phase
 {
 public:
-    enum class Kind { Credentials, Loading, NoBlock, EmptyBlock, Roster, Executing, ConsentWithheld, ReadFailed, Aftermath };
+    using Kind = Stage::Kind;
 
     Phase() = default;
     static Phase credentials() { return Phase(Kind::Credentials); }

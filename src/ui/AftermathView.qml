@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // After a run: the stamp and verdict, the tally, the stayed subjects, and the ways on. In a
 // demonstration only the fresh start and the way out are offered.

@@ -1,7 +1,6 @@
 import QtQuick
 import Axwright
 import QtQuick.Controls.Basic as Basic
-import Axwright.Core
 
 // The last gate before anything is struck: the writ is signed with the exact phrase, then the
 // seal is held. Only a completed hold (or a retry of the roll) with a signature that is still
@@ -40,7 +39,8 @@ Rectangle {
     }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        // Escape, which the standard Cancel key binds first on every desktop (a Shortcut takes only the first).
+        sequence: "Esc"
         enabled: Engine.ceremonyShown && sheet.visible
         onActivated: sheet.stayTheHand()
         // Another cancel shortcut in the window must not leave the sheet open.

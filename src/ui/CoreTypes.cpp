@@ -2,10 +2,6 @@
 
 #include "AccessibleControl.h"
 #include "DemoBridge.h"
-#include "court/WarrantOffice.h"
-#include "engine/ExecutionEngine.h"
-#include "engine/RosterModel.h"
-#include "update/UpdateCheck.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -26,8 +22,9 @@ Current &current()
     return objects;
 }
 
+// A QML engine must never delete the core's objects, which outlive it.
 template<typename T>
-QObject *handOut(T *object)
+T *handOut(T *object)
 {
     if (object)
         QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
@@ -35,28 +32,9 @@ QObject *handOut(T *object)
 }
 } // namespace
 
-void CoreTypes::registerTypes()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    AccessibleControl::install();
-    const char *uri = "Axwright.Core";
-    qmlRegisterSingletonType<ExecutionEngine>(uri, 1, 0, "Engine",
-                                              [](QQmlEngine *, QJSEngine *) { return handOut(current().engine.data()); });
-    qmlRegisterSingletonType<WarrantOffice>(uri, 1, 0, "Office",
-                                            [](QQmlEngine *, QJSEngine *) { return handOut(current().office.data()); });
-    qmlRegisterSingletonType<UpdateCheck>(uri, 1, 0, "Updates",
-                                          [](QQmlEngine *, QJSEngine *) { return handOut(current().updates.data()); });
-    qmlRegisterSingletonType<DemoBridge>(uri, 1, 0, "Demo",
-                                         [](QQmlEngine *, QJSEngine *) { return handOut(current().demo.data()); });
-    qmlRegisterUncreatableType<RosterModel>(uri, 1, 0, "RosterModel", QStringLiteral("The engine owns the roster."));
-}
-
 DemoBridge *CoreTypes::setInstances(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates)
 {
-    registerTypes();
+    AccessibleControl::install();
     auto &objects = current();
     objects.engine = engine;
     objects.office = office;
@@ -71,4 +49,24 @@ DemoBridge *CoreTypes::setInstances(ExecutionEngine *engine, WarrantOffice *offi
 DemoBridge *CoreTypes::useShared()
 {
     return setInstances(&ExecutionEngine::shared(), &WarrantOffice::shared(), &UpdateCheck::shared());
+}
+
+ExecutionEngine *CoreTypes::engine()
+{
+    return handOut(current().engine.data());
+}
+
+WarrantOffice *CoreTypes::office()
+{
+    return handOut(current().office.data());
+}
+
+UpdateCheck *CoreTypes::updates()
+{
+    return handOut(current().updates.data());
+}
+
+DemoBridge *CoreTypes::demo()
+{
+    return handOut(current().demo.data());
 }

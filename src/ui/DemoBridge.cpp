@@ -1,5 +1,6 @@
 #include "DemoBridge.h"
 
+#include "CoreTypes.h"
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
 #include "records/DemoFlag.h"
@@ -22,6 +23,11 @@ void DemoBridge::setLeavingGuard(std::function<bool()> mayBecomeTheOffice)
 DemoBridge::DemoBridge(ExecutionEngine *engine, WarrantOffice *office, QObject *parent)
     : QObject(parent), m_engine(engine), m_office(office)
 {
+}
+
+DemoBridge *DemoBridge::create(QQmlEngine *, QJSEngine *)
+{
+    return CoreTypes::demo();
 }
 
 bool DemoBridge::active() const

@@ -2,20 +2,27 @@
 
 #include <QObject>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 class ExecutionEngine;
 class WarrantOffice;
+class QQmlEngine;
+class QJSEngine;
 
 // The demonstration as the screens see it: the flag, entering and leaving, the court's store page.
 class DemoBridge : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Demo)
+    QML_SINGLETON
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
     Q_PROPERTY(QUrl courtURL READ courtURL CONSTANT)
 
 public:
     DemoBridge(ExecutionEngine *engine, WarrantOffice *office, QObject *parent = nullptr);
+    // The bridge made for the objects current when this QML engine first asks (CoreTypes).
+    static DemoBridge *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] bool active() const;
     [[nodiscard]] QUrl courtURL() const;

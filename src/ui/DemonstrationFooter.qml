@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The strip at the roster's foot while the demonstration runs: what it is, where the real
 // court lives, and the way out.

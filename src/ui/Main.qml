@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The office's one window. Closing it, or quitting, during a run asks first.
 Window {

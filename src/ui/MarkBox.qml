@@ -29,7 +29,6 @@ Basic.AbstractButton {
         implicitHeight: 32
 
         Rectangle {
-            id: square
             objectName: "markSquare"
             width: 18
             height: 18

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Axwright
-import Axwright.Core
 
 // The question before quitting during a run. "HALT AND QUIT" is the default, answered by Return;
 // Escape, like "CONTINUE THE PROCEEDINGS", leaves the run untouched.
@@ -21,7 +20,8 @@ Popup {
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        // Escape, which the standard Cancel key binds first on every desktop (a Shortcut takes only the first).
+        sequence: "Esc"
         enabled: quitAlert.opened
         onActivated: quitAlert.close()
         onActivatedAmbiguously: quitAlert.close()

@@ -11,12 +11,12 @@ Item {
     property string artist
     property string album
     property bool absent
-    property string strikeState: "pending"
+    property int strikeState: StrikeState.Pending
     property bool marked
     property bool executing
     signal toggled()
 
-    readonly property bool struckThrough: strikeState === "struck" || strikeState === "alreadyGone"
+    readonly property bool struckThrough: strikeState === StrikeState.Struck || strikeState === StrikeState.AlreadyGone
     readonly property real cellHeight: Math.max(numberCell.height, nameCell.height, artistCell.height,
                                                 albumCell.height, markCell.height)
 

@@ -91,25 +91,27 @@ QString RosterTexts::rowNumber(int index)
     return QStringLiteral("%1").arg(qint64(index) + 1, 3, 10, QLatin1Char('0'));
 }
 
-QString RosterTexts::title(const QString &phaseName)
+QString RosterTexts::title(Phase::Kind phase)
 {
-    return phaseName == QLatin1String("executing") ? QStringLiteral("THE SENTENCE IS BEING CARRIED OUT")
-                                                   : QStringLiteral("ROSTER OF THE CONDEMNED");
+    return phase == Phase::Kind::Executing ? QStringLiteral("THE SENTENCE IS BEING CARRIED OUT")
+                                           : QStringLiteral("ROSTER OF THE CONDEMNED");
 }
 
-QString RosterTexts::strikeLabel(const QString &strikeState, bool executing, bool marked)
+QString RosterTexts::strikeLabel(Strike::Kind strikeState, bool executing, bool marked)
 {
-    if (strikeState == QLatin1String("struck") || strikeState == QLatin1String("alreadyGone"))
-        return QStringLiteral("STRUCK");
-    if (strikeState == QLatin1String("failed"))
-        return QStringLiteral("STAYED");
+    switch (strikeState) {
+    case Strike::Kind::Struck:
+    case Strike::Kind::AlreadyGone: return QStringLiteral("STRUCK");
+    case Strike::Kind::Failed: return QStringLiteral("STAYED");
+    case Strike::Kind::Pending: break;
+    }
     if (!executing)
         return {};
     return marked ? QStringLiteral("AWAITS") : QStringLiteral("SPARED");
 }
 
 QString RosterTexts::rowSpoken(int index, const QString &name, const QString &artist, bool absent,
-                               const QString &strikeState, bool executing, bool marked)
+                               Strike::Kind strikeState, bool executing, bool marked)
 {
     QString standing = absent ? QStringLiteral("ABSENT") : strikeLabel(strikeState, executing, marked);
     if (standing.isEmpty())

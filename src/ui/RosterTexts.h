@@ -1,5 +1,8 @@
 #pragma once
 
+#include "records/CondemnedTrack.h"
+#include "records/Phase.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
@@ -38,16 +41,16 @@ public:
     // The 1-based row number, at least three digits: 001, 042, 1000.
     Q_INVOKABLE static QString rowNumber(int index);
     // The title while the phase is executing, and in every other phase.
-    Q_INVOKABLE static QString title(const QString &phaseName);
+    Q_INVOKABLE static QString title(Stage::Kind phase);
 
     // What a row's last cell says for its strike state during or outside a run; empty where the
     // row shows its mark box instead.
-    Q_INVOKABLE static QString strikeLabel(const QString &strikeState, bool executing, bool marked);
+    Q_INVOKABLE static QString strikeLabel(Strike::Kind strikeState, bool executing, bool marked);
 
     // What assistive technology reads for a row: number, name, artist and where the subject
     // stands, "001 · NAME · ARTIST · MARKED"; an empty artist is left out.
     Q_INVOKABLE static QString rowSpoken(int index, const QString &name, const QString &artist, bool absent,
-                                         const QString &strikeState, bool executing, bool marked);
+                                         Strike::Kind strikeState, bool executing, bool marked);
     // A mark box's name: the subject and its artist, "NAME · ARTIST", or the name alone.
     Q_INVOKABLE static QString markBoxName(const QString &name, const QString &artist);
 

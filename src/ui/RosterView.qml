@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Axwright
-import Axwright.Core
 
 // The roster of the condemned: every subject read from The Block under the court's warrant,
 // the marks, and during a run each row's outcome. It only reads the engine and calls it.
@@ -12,7 +11,7 @@ Rectangle {
     anchors.fill: parent
     color: Theme.ink
 
-    readonly property bool executing: Engine.phaseName === "executing"
+    readonly property bool executing: Engine.phaseKind === Phase.Executing
 
     ColumnLayout {
         anchors.fill: parent
@@ -34,7 +33,7 @@ Rectangle {
             Caption {
                 objectName: "rosterTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: RosterTexts.title(Engine.phaseName)
+                text: RosterTexts.title(Engine.phaseKind)
                 size: 26
                 weight: Font.ExtraBold
                 kerning: 1.5
@@ -128,7 +127,7 @@ Rectangle {
                 required property string artist
                 required property string album
                 required property bool absent
-                required property string strikeState
+                required property int strikeState
                 required property bool marked
 
                 width: ListView.view.width
@@ -139,7 +138,7 @@ Rectangle {
                     active: entry.index === Engine.warrantNamedCount && Engine.warrantNamedCount > 0
                     visible: active
                     width: entry.width
-                    height: active && item ? item.implicitHeight + 28 : 0
+                    height: active && item ? (item as Item).implicitHeight + 28 : 0
                     sourceComponent: Item {
                         implicitHeight: dividerText.implicitHeight
                         Caption {
@@ -163,7 +162,9 @@ Rectangle {
                     absent: entry.absent
                     strikeState: entry.strikeState
                     marked: entry.marked
-                    executing: view.executing
+                    // A delegate reads only its required properties and the singletons, so the row asks the
+                    // engine itself rather than the view.
+                    executing: Engine.phaseKind === Phase.Executing
                     onToggled: Engine.toggleRow(entry.index)
                 }
             }

@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // One quiet line offering a newer release; it takes no space while none is offered.
 QuietButton {

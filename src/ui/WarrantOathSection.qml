@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Axwright
-import Axwright.Core
 
 // The foot of the roster through which the office is sworn to the court and later released.
 // It holds only view state; every word with the court goes through the office.

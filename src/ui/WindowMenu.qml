@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Axwright
-import Axwright.Core
 
 // The window's own menu: this desktop has no global menu bar, so the one command lives here.
 Menu {

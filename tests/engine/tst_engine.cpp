@@ -173,8 +173,8 @@ private Q_SLOTS:
         QCOMPARE(changes.at(0).at(0).toModelIndex().row(), 3);
         QCOMPARE(changes.at(0).at(1).toModelIndex().row(), 3);
         QCOMPARE(changes.at(1).at(0).toModelIndex().row(), 0);
-        QCOMPARE(model->data(model->index(3), RosterModel::StrikeStateRole).toString(), QStringLiteral("failed"));
-        QCOMPARE(model->data(model->index(0), RosterModel::StrikeStateRole).toString(), QStringLiteral("struck"));
+        QCOMPARE(model->data(model->index(3), RosterModel::StrikeStateRole).value<Strike::Kind>(), Strike::Kind::Failed);
+        QCOMPARE(model->data(model->index(0), RosterModel::StrikeStateRole).value<Strike::Kind>(), Strike::Kind::Struck);
         QCOMPARE(resets.count(), 0);
         QCOMPARE(tallies.count(), 2);
         QCOMPARE(engine().struckCount(), 1);

@@ -109,9 +109,9 @@ void RosterTextsTest::lines()
     QCOMPARE(RosterTexts::markedLine(0), QStringLiteral("0 MARKED FOR EXECUTION"));
     QCOMPARE(RosterTexts::markedLine(1500), QStringLiteral("1500 MARKED FOR EXECUTION"));
     QCOMPARE(RosterTexts::runLine(3, 7), QStringLiteral("CARRYING OUT SENTENCE 3 OF 7"));
-    QCOMPARE(RosterTexts::title(QStringLiteral("executing")), QStringLiteral("THE SENTENCE IS BEING CARRIED OUT"));
-    QCOMPARE(RosterTexts::title(QStringLiteral("roster")), QStringLiteral("ROSTER OF THE CONDEMNED"));
-    QCOMPARE(RosterTexts::title(QStringLiteral("aftermath")), QStringLiteral("ROSTER OF THE CONDEMNED"));
+    QCOMPARE(RosterTexts::title(Phase::Kind::Executing), QStringLiteral("THE SENTENCE IS BEING CARRIED OUT"));
+    QCOMPARE(RosterTexts::title(Phase::Kind::Roster), QStringLiteral("ROSTER OF THE CONDEMNED"));
+    QCOMPARE(RosterTexts::title(Phase::Kind::Aftermath), QStringLiteral("ROSTER OF THE CONDEMNED"));
 }
 
 void RosterTextsTest::rowNumber_data()
@@ -134,27 +134,27 @@ void RosterTextsTest::rowNumber()
 
 void RosterTextsTest::strikeLabel_data()
 {
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<Strike::Kind>("state");
     QTest::addColumn<bool>("executing");
     QTest::addColumn<bool>("marked");
     QTest::addColumn<QString>("label");
     for (bool executing : {false, true}) {
         for (bool marked : {false, true}) {
             const auto suffix = QStringLiteral(" %1 %2").arg(executing ? "run" : "rest", marked ? "marked" : "unmarked");
-            QTest::addRow("struck%s", qPrintable(suffix)) << "struck" << executing << marked << "STRUCK";
-            QTest::addRow("gone%s", qPrintable(suffix)) << "alreadyGone" << executing << marked << "STRUCK";
-            QTest::addRow("failed%s", qPrintable(suffix)) << "failed" << executing << marked << "STAYED";
+            QTest::addRow("struck%s", qPrintable(suffix)) << Strike::Kind::Struck << executing << marked << "STRUCK";
+            QTest::addRow("gone%s", qPrintable(suffix)) << Strike::Kind::AlreadyGone << executing << marked << "STRUCK";
+            QTest::addRow("failed%s", qPrintable(suffix)) << Strike::Kind::Failed << executing << marked << "STAYED";
         }
     }
-    QTest::addRow("awaits") << "pending" << true << true << "AWAITS";
-    QTest::addRow("spared") << "pending" << true << false << "SPARED";
-    QTest::addRow("mark box, marked") << "pending" << false << true << "";
-    QTest::addRow("mark box, unmarked") << "pending" << false << false << "";
+    QTest::addRow("awaits") << Strike::Kind::Pending << true << true << "AWAITS";
+    QTest::addRow("spared") << Strike::Kind::Pending << true << false << "SPARED";
+    QTest::addRow("mark box, marked") << Strike::Kind::Pending << false << true << "";
+    QTest::addRow("mark box, unmarked") << Strike::Kind::Pending << false << false << "";
 }
 
 void RosterTextsTest::strikeLabel()
 {
-    QFETCH(QString, state);
+    QFETCH(Strike::Kind, state);
     QFETCH(bool, executing);
     QFETCH(bool, marked);
     QFETCH(QString, label);
@@ -166,26 +166,26 @@ void RosterTextsTest::rowSpoken_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("artist");
     QTest::addColumn<bool>("absent");
-    QTest::addColumn<QString>("state");
+    QTest::addColumn<Strike::Kind>("state");
     QTest::addColumn<bool>("executing");
     QTest::addColumn<bool>("marked");
     QTest::addColumn<QString>("spoken");
     QTest::addColumn<QString>("box");
-    QTest::addRow("marked") << 0 << "Artist" << false << "pending" << false << true << "001 · Song · Artist · MARKED"
+    QTest::addRow("marked") << 0 << "Artist" << false << Strike::Kind::Pending << false << true << "001 · Song · Artist · MARKED"
                             << "Song · Artist";
-    QTest::addRow("unmarked") << 41 << "Artist" << false << "pending" << false << false
+    QTest::addRow("unmarked") << 41 << "Artist" << false << Strike::Kind::Pending << false << false
                               << "042 · Song · Artist · NOT MARKED" << "Song · Artist";
-    QTest::addRow("absent") << 2 << "Artist" << true << "pending" << false << true << "003 · Song · Artist · ABSENT"
+    QTest::addRow("absent") << 2 << "Artist" << true << Strike::Kind::Pending << false << true << "003 · Song · Artist · ABSENT"
                             << "Song · Artist";
-    QTest::addRow("struck") << 0 << "Artist" << false << "struck" << false << true << "001 · Song · Artist · STRUCK"
+    QTest::addRow("struck") << 0 << "Artist" << false << Strike::Kind::Struck << false << true << "001 · Song · Artist · STRUCK"
                             << "Song · Artist";
-    QTest::addRow("stayed") << 0 << "Artist" << false << "failed" << true << true << "001 · Song · Artist · STAYED"
+    QTest::addRow("stayed") << 0 << "Artist" << false << Strike::Kind::Failed << true << true << "001 · Song · Artist · STAYED"
                             << "Song · Artist";
-    QTest::addRow("awaits in a run") << 0 << "Artist" << false << "pending" << true << true
+    QTest::addRow("awaits in a run") << 0 << "Artist" << false << Strike::Kind::Pending << true << true
                                      << "001 · Song · Artist · AWAITS" << "Song · Artist";
-    QTest::addRow("spared in a run") << 0 << "Artist" << false << "pending" << true << false
+    QTest::addRow("spared in a run") << 0 << "Artist" << false << Strike::Kind::Pending << true << false
                                      << "001 · Song · Artist · SPARED" << "Song · Artist";
-    QTest::addRow("no artist") << 0 << "" << false << "pending" << false << true << "001 · Song · MARKED" << "Song";
+    QTest::addRow("no artist") << 0 << "" << false << Strike::Kind::Pending << false << true << "001 · Song · MARKED" << "Song";
 }
 
 void RosterTextsTest::rowSpoken()
@@ -193,7 +193,7 @@ void RosterTextsTest::rowSpoken()
     QFETCH(int, index);
     QFETCH(QString, artist);
     QFETCH(bool, absent);
-    QFETCH(QString, state);
+    QFETCH(Strike::Kind, state);
     QFETCH(bool, executing);
     QFETCH(bool, marked);
     QFETCH(QString, spoken);

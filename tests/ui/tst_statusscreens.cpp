@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QCoroTask>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -92,6 +93,23 @@ const int regular = QFont::Normal;
 Look body(const QString &text, QColor color = Theme::bone())
 {
     return Look{text, 14, regular, 0, color};
+}
+
+// A phase of each kind, with a payload where the kind carries one; none for a kind this does not know.
+std::optional<Phase> phaseOfKind(Phase::Kind kind)
+{
+    switch (kind) {
+    case Phase::Kind::Credentials: return Phase::credentials();
+    case Phase::Kind::Loading: return Phase::loading();
+    case Phase::Kind::NoBlock: return Phase::noBlock();
+    case Phase::Kind::EmptyBlock: return Phase::emptyBlock();
+    case Phase::Kind::Roster: return Phase::roster();
+    case Phase::Kind::Executing: return Phase::executing();
+    case Phase::Kind::ConsentWithheld: return Phase::consentWithheld(false);
+    case Phase::Kind::ReadFailed: return Phase::readFailed(QStringLiteral("X"));
+    case Phase::Kind::Aftermath: return Phase::aftermath(false);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -332,6 +350,31 @@ private Q_SLOTS:
             image.save(QDir(shots).filePath(QStringLiteral("%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
         QCOMPARE(QColor(image.pixel(2, 2)), Theme::ink());
         QCOMPARE(QColor(image.pixel(image.width() - 3, image.height() - 3)), Theme::ink());
+    }
+
+    // Every kind the phase can take, read from its meta-enum, puts a screen in the window: a kind
+    // added without a screen would leave the window blank.
+    void everyPhaseKindHasAScreen_data()
+    {
+        QTest::addColumn<Phase::Kind>("kind");
+        const auto kinds = QMetaEnum::fromType<Phase::Kind>();
+        QVERIFY(kinds.isValid());
+        for (int i = 0; i < kinds.keyCount(); ++i)
+            QTest::addRow("%s", kinds.key(i)) << Phase::Kind(kinds.value(i));
+    }
+
+    void everyPhaseKindHasAScreen()
+    {
+        QFETCH(Phase::Kind, kind);
+        const auto phase = phaseOfKind(kind);
+        QVERIFY2(phase, "the test makes no phase of this kind");
+        QCOMPARE(phase->kind(), kind);
+        engine().setPhase(*phase);
+        QCOMPARE(engine().phaseKind(), kind);
+        QVERIFY(loadContent());
+        QTRY_VERIFY(screen());
+        QVERIFY(screen()->isVisible());
+        QVERIFY(screen()->width() > 0 && screen()->height() > 0);
     }
 
     void screenFollowsThePhase()

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Axwright
-import Axwright.Core
 
 // The modal sheet the ceremony is presented in, bound both ways to the engine's ceremonyShown.
 Popup {
@@ -15,13 +14,18 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
     padding: 0
-    implicitWidth: sheet.item ? Math.max(sheet.item.width, sheet.item.implicitWidth) : 560
-    implicitHeight: sheet.item ? Math.max(sheet.item.height, sheet.item.implicitHeight) : 0
+    // The loaded sheet, reached through the content item: an id on the loader would make the popup
+    // build its content at once instead of when it is complete.
+    readonly property Item sheetItem: {
+        const sheet = popup.contentItem as Loader
+        return sheet ? sheet.item as Item : null
+    }
+    implicitWidth: sheetItem ? Math.max(sheetItem.width, sheetItem.implicitWidth) : 560
+    implicitHeight: sheetItem ? Math.max(sheetItem.height, sheetItem.implicitHeight) : 0
     background: Rectangle { color: Theme.ink }
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
 
     contentItem: Loader {
-        id: sheet
         objectName: "ceremonySheetLoader"
         active: Engine.ceremonyShown
         focus: true

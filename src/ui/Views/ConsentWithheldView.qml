@@ -1,9 +1,9 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The system refused the office command of Music, before a run or in the middle of one.
 CenteredScreen {
+    id: view
     objectName: "consentWithheldView"
     property bool interrupted
 
@@ -16,7 +16,7 @@ CenteredScreen {
     }
     BodyText {
         objectName: "consentExplanation"
-        text: ShellTexts.consentExplanation(interrupted)
+        text: ShellTexts.consentExplanation(view.interrupted)
         color: Theme.bone
     }
     Row {

@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The window's root: one screen for the engine's phase, the ceremony sheet over it while the engine
 // asks for it, the work started when the window first shows, and a fresh read on coming back.
@@ -8,19 +7,19 @@ Item {
     id: content
     objectName: "contentView"
 
-    readonly property string phase: Engine.phaseName
+    readonly property int phase: Engine.phaseKind
     // The file of the screen for each phase; the roster stays the same screen while it is carried out.
     readonly property url screenSource: {
         switch (phase) {
-        case "credentials": return Qt.resolvedUrl("CredentialsView.qml")
-        case "consentWithheld": return Qt.resolvedUrl("ConsentWithheldView.qml")
-        case "loading": return Qt.resolvedUrl("ReadingView.qml")
-        case "noBlock": return Qt.resolvedUrl("MissingBlockView.qml")
-        case "readFailed": return Qt.resolvedUrl("FailedReadView.qml")
-        case "emptyBlock": return Qt.resolvedUrl("EmptyBlockView.qml")
-        case "roster":
-        case "executing": return Qt.resolvedUrl("../RosterView.qml")
-        case "aftermath": return Qt.resolvedUrl("../AftermathView.qml")
+        case Phase.Credentials: return Qt.resolvedUrl("CredentialsView.qml")
+        case Phase.ConsentWithheld: return Qt.resolvedUrl("ConsentWithheldView.qml")
+        case Phase.Loading: return Qt.resolvedUrl("ReadingView.qml")
+        case Phase.NoBlock: return Qt.resolvedUrl("MissingBlockView.qml")
+        case Phase.ReadFailed: return Qt.resolvedUrl("FailedReadView.qml")
+        case Phase.EmptyBlock: return Qt.resolvedUrl("EmptyBlockView.qml")
+        case Phase.Roster:
+        case Phase.Executing: return Qt.resolvedUrl("../RosterView.qml")
+        case Phase.Aftermath: return Qt.resolvedUrl("../AftermathView.qml")
         }
         return ""
     }
@@ -53,9 +52,10 @@ Item {
     // the controls it is built from cost the opening screen anything.
     property QtObject ceremony: null
 
-    // A sheet asked for before the view is in its window opens as soon as it is.
+    // A sheet asked for before the view is in its window opens as soon as it is. (The linter of Qt 6.4
+    // takes Qt.callLater for a property that may not be callable; it is Qt's own function.)
     readonly property var hostWindow: Window.window
-    onHostWindowChanged: Qt.callLater(presentCeremony)
+    onHostWindowChanged: Qt.callLater(content.presentCeremony) // qmllint disable type
 
     function presentCeremony() {
         if (!hostWindow)

@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The opening screen: what the office is, and the one step that gives it power over Music.
 CenteredScreen {

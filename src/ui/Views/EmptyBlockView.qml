@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // The Block is there but holds no one.
 CenteredScreen {

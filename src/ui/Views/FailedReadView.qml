@@ -1,9 +1,9 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // Music answered, but not with The Block whole; its message is shown as given.
 CenteredScreen {
+    id: view
     objectName: "failedReadView"
     property string message
 
@@ -16,7 +16,7 @@ CenteredScreen {
     }
     BodyText {
         objectName: "failedReadSentence"
-        text: ShellTexts.failedReadSentence(message)
+        text: ShellTexts.failedReadSentence(view.message)
         color: Theme.bone
     }
     AxwrightButton {

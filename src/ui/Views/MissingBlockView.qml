@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import Axwright.Core
 
 // No playlist named "The Block" in the library.
 CenteredScreen {
