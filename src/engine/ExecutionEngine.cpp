@@ -43,7 +43,10 @@ ExecutionEngine &ExecutionEngine::shared()
     return *engine;
 }
 
-ExecutionEngine::ExecutionEngine(QObject *parent) : QObject(parent), m_rosterModel(new RosterModel(this)) {}
+ExecutionEngine::ExecutionEngine(QObject *parent)
+    : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this))
+{
+}
 
 ExecutionEngine::~ExecutionEngine()
 {
@@ -84,6 +87,8 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     const bool marksMoved = m_marked != marked;
     const int markedTracksBefore = m_markedTrackTally;
     m_warrantNamedCount = warrantNamedCount;
+    const auto rowsBefore = m_roster.size();
+    m_rosterModel->beginRosterReset();
     m_roster = std::move(roster);
     m_rosterWarrant = std::move(warrant);
     if (marksMoved)
@@ -98,7 +103,7 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
                 m_rowOf.insert(FlatIndex::hashOf(id), row, [&](int at) { return m_roster.at(at).persistentID == id; });
         }
     }
-    m_rosterModel->resetRoster(m_roster, m_marked);
+    m_rosterModel->endRosterReset(rowsBefore);
     recountTallies(marksFromRoster, rowIndex != nullptr);
 
     if (namedMoved)
@@ -115,8 +120,8 @@ void ExecutionEngine::setMarked(QSet<QString> marked)
     if (m_marked == marked)
         return;
     marksMoved();
-    m_marked = std::move(marked);
-    m_rosterModel->updateMarks(m_marked);
+    const auto before = std::exchange(m_marked, std::move(marked));
+    m_rosterModel->marksReplaced(before);
     recountTallies(false, false);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
@@ -434,7 +439,12 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprie
     // Nothing of Music is touched once the demonstration has begun meanwhile.
     if (!self || !m_scripting || AxwrightDemo::isActive() || !isLatestRead(generation))
         co_return;
-    auto answer = m_scripting->readBlock();
+    landRead(m_scripting->readBlock(),
+             EarlierChoices{std::move(reprieved), std::move(previousMarks), m_rosterWarrant});
+}
+
+void ExecutionEngine::landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier)
+{
     if (!answer) {
         const auto &error = answer.error();
         if (error.number == ScriptError::eventNotPermitted)
@@ -443,10 +453,10 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprie
             setPhase(Phase::noBlock());
         else
             setPhase(Phase::readFailed(error.message));
-        co_return;
+        return;
     }
-    applyRead(settleRead(answer.value(), office().standing(),
-                         EarlierChoices{std::move(reprieved), std::move(previousMarks), m_rosterWarrant}));
+    // Moved on, never copied: a copy would be detached, whole, by the settling below.
+    applyRead(settleRead(std::move(answer.value()), office().standing(), earlier));
 }
 
 void ExecutionEngine::applyRead(ReadOutcome outcome)
@@ -472,7 +482,7 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
     m_markedTrackTally += marking ? 1 : -1;
     if (inReprieveRange(row) && !m_roster.at(row).strikeState.isStruckOrGone())
         m_reprievedTally += marking ? -1 : 1;
-    m_rosterModel->updateMark(row, marking);
+    m_rosterModel->markChanged(row);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -641,7 +651,7 @@ void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &pe
     const auto before = track.strikeState;
     track.strikeState = state;
     noteStateChange(row, before, state);
-    m_rosterModel->updateStrikeState(row, state);
+    m_rosterModel->strikeStateChanged(row);
     Q_EMIT rosterChanged();
     Q_EMIT talliesChanged();
 }

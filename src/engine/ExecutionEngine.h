@@ -3,6 +3,8 @@
 #include "court/Warrant.h"
 #include "engine/Arrangement.h"
 #include "records/CondemnedTrack.h"
+#include "music/ScriptError.h"
+#include "records/Expected.h"
 #include "records/Phase.h"
 #include "roll/MortuaryRoll.h"
 
@@ -174,6 +176,8 @@ private:
     [[nodiscard]] bool readsMayChangeThePhase() const;
     [[nodiscard]] bool isLatestRead(quint64 generation) const;
     QCoro::Task<> readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks);
+    // The bridge's answer to a read, settled and taken up (or its failure shown).
+    void landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier);
     void applyRead(ReadOutcome outcome);
     void run(RunOrders orders);
     QCoro::Task<> runTask(RunOrders orders);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTypeInfo>
 #include <QtGlobal>
 
 // One subject on the roster: a track read from The Block, or a subject the court's warrant
@@ -48,3 +49,7 @@ struct CondemnedTrack
     [[nodiscard]] QString id() const { return persistentID.isEmpty() ? absentKey : persistentID; }
     [[nodiscard]] bool isAbsent() const { return persistentID.isEmpty(); }
 };
+
+// Texts and a number only: a roster of a million rows grows and moves as one block of memory.
+Q_DECLARE_TYPEINFO(CondemnedTrack::StrikeState, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CondemnedTrack, Q_RELOCATABLE_TYPE);
