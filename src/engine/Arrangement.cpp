@@ -133,27 +133,43 @@ QString absentKey(int number, const WarrantSubject &subject)
     return text;
 }
 
-// The rows put where the placement says, the absent entries made, the duplicates cut off.
+// The rows put where the placement says, the absent entries made, the duplicates cut off. The
+// warrant's section is gathered aside (it is small); the rest keep their order, so each of them
+// can move straight to its place: those bound forwards in Block order, those bound backwards in
+// reverse, and every place is free by the time its row arrives.
 void rearrange(QList<CondemnedTrack> &rows, const Placement &placement, const Warrant &under)
 {
     const auto count = rows.size();
-    rows.resize(count + placement.absentSubjects.size());
+    const auto &destination = placement.destination;
+    const int named = placement.namedRows;
+    const auto isRest = [&](qsizetype i) { return destination[size_t(i)] >= named && destination[size_t(i)] < placement.kept; };
+    QList<CondemnedTrack> front(named);
     for (qsizetype a = 0; a < placement.absentSubjects.size(); ++a) {
         const auto &subject = under.subjects.at(placement.absentSubjects.at(a));
-        auto &missing = rows[count + a];
+        auto &missing = front[destination[size_t(count + a)]];
         missing.name = subject.name;
         missing.artist = subject.artist;
         missing.absentKey = absentKey(int(a) + 1, subject);
     }
-    // Each cycle of the permutation is followed once, every row swapped straight into its place.
-    auto destination = placement.destination;
-    for (size_t i = 0; i < destination.size(); ++i) {
-        while (destination[i] != int(i)) {
-            const auto to = size_t(destination[i]);
-            std::swap(rows[qsizetype(i)], rows[qsizetype(to)]);
-            std::swap(destination[i], destination[to]);
-        }
+    for (qsizetype i = 0; i < count; ++i) {
+        const int to = destination[size_t(i)];
+        if (to < named)
+            front[to] = std::move(rows[i]);
+        else if (to >= placement.kept)
+            rows[i] = CondemnedTrack(); // a duplicate, let go
     }
+    if (placement.kept > count)
+        rows.resize(placement.kept);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (isRest(i) && destination[size_t(i)] < i)
+            rows[destination[size_t(i)]] = std::move(rows[i]);
+    }
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        if (isRest(i) && destination[size_t(i)] > i)
+            rows[destination[size_t(i)]] = std::move(rows[i]);
+    }
+    for (qsizetype k = 0; k < front.size(); ++k)
+        rows[k] = std::move(front[k]);
     rows.resize(placement.kept);
 }
 

@@ -5,6 +5,7 @@
 #include "records/DemoFlag.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
+#include "engine/StayedModel.h"
 #include "music/MusicScripting.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
@@ -44,7 +45,8 @@ ExecutionEngine &ExecutionEngine::shared()
 }
 
 ExecutionEngine::ExecutionEngine(QObject *parent)
-    : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this))
+    : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this)),
+      m_stayedModel(new StayedModel(m_stayedLines, this))
 {
 }
 
@@ -248,6 +250,7 @@ void ExecutionEngine::recountTallies(bool marksFromRoster, bool freshRead)
 {
     m_struckTally = 0;
     m_absentTally = 0;
+    m_stayedModel->beginListReset();
     m_stayedRows.clear();
     m_stayedLines.clear();
     if (freshRead) {
@@ -269,6 +272,7 @@ void ExecutionEngine::recountTallies(bool marksFromRoster, bool freshRead)
             m_stayedLines.append(stayedLine(track));
         }
     }
+    m_stayedModel->endListReset();
     if (marksFromRoster) {
         m_markedTrackTally = int(m_marked.size());
     } else {
@@ -295,11 +299,15 @@ void ExecutionEngine::noteStateChange(int row, const StrikeState &from, const St
     // A run goes in roster order, so the place is nearly always at the end.
     const auto at = qsizetype(std::lower_bound(m_stayedRows.cbegin(), m_stayedRows.cend(), row) - m_stayedRows.cbegin());
     if (isStayed) {
+        m_stayedModel->beginLineInserted(int(at));
         m_stayedRows.insert(at, row);
         m_stayedLines.insert(at, stayedLine(m_roster.at(row)));
+        m_stayedModel->endLineInserted();
     } else {
+        m_stayedModel->beginLineRemoved(int(at));
         m_stayedRows.remove(at);
         m_stayedLines.remove(at);
+        m_stayedModel->endLineRemoved();
     }
 }
 

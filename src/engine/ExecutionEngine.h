@@ -22,6 +22,7 @@
 class Cancellation;
 class MusicScripting;
 class RosterModel;
+class StayedModel;
 class WarrantOffice;
 
 // The heart of the office: the phase, the roster, the marks and the run of sentences.
@@ -30,6 +31,7 @@ class ExecutionEngine : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("engine/RosterModel.h")
+    Q_MOC_INCLUDE("engine/StayedModel.h")
     // The phase as the screens read it: its case name, its boolean payload (interrupted, halted)
     // and its text payload (the failed read's message).
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
@@ -55,6 +57,8 @@ class ExecutionEngine : public QObject
     Q_PROPERTY(int reprievedCount READ reprievedCount NOTIFY talliesChanged)
     // The stayed tracks as the aftermath lists them: "name · artist", in roster order.
     Q_PROPERTY(QStringList stayedLines READ stayedLines NOTIFY talliesChanged)
+    // The same lines as a list model, which the aftermath builds only as far as it shows.
+    Q_PROPERTY(StayedModel *stayedModel READ stayedModel CONSTANT)
 
 public:
     static ExecutionEngine &shared();
@@ -123,6 +127,7 @@ public:
     [[nodiscard]] bool phaseFlag() const { return m_phase.interrupted() || m_phase.halted(); }
     [[nodiscard]] QString phaseMessage() const { return m_phase.message(); }
     [[nodiscard]] RosterModel *rosterModel() const { return m_rosterModel; }
+    [[nodiscard]] StayedModel *stayedModel() const { return m_stayedModel; }
     [[nodiscard]] int rosterCount() const { return int(m_roster.size()); }
     [[nodiscard]] int markedCount() const { return int(m_marked.size()); }
     [[nodiscard]] int markedTrackCount() const { return m_markedTrackTally; }
@@ -225,4 +230,5 @@ private:
     int m_markedTrackTally = 0;
     QList<int> m_stayedRows;     // rows whose sentence was stayed, ascending
     QStringList m_stayedLines;   // their "name · artist", in the same order
+    StayedModel *m_stayedModel = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
+#include "engine/StayedModel.h"
 #include "update/UpdateCheck.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,7 @@ void CoreTypes::registerTypes()
     qmlRegisterSingletonType<DemoBridge>(uri, 1, 0, "Demo",
                                          [](QQmlEngine *, QJSEngine *) { return handOut(current().demo.data()); });
     qmlRegisterUncreatableType<RosterModel>(uri, 1, 0, "RosterModel", QStringLiteral("The engine owns the roster."));
+    qmlRegisterUncreatableType<StayedModel>(uri, 1, 0, "StayedModel", QStringLiteral("The engine owns the stayed."));
 }
 
 DemoBridge *CoreTypes::setInstances(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates)
