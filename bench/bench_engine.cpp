@@ -1,23 +1,69 @@
-// The engine's own costs: a read's settling (duplicates, arrangement, marks, the roster handed to
-// the screens) against the keys' computation alone, and one strike's bookkeeping on a big roster.
+// The engine's own costs, each beside its floor in the same run:
+// - a read's settling (duplicates, arrangement, marks, the roster handed to the screens), the
+//   bridge's answer handed over as the office hands it, beside the keys' computation alone;
+// - the first strike of a run on its own, and one strike's bookkeeping on a big roster;
+// - the seal up to the first strike, beside the roll's bytes written with the roll's protocol;
+// - a whole read of a million-track Block through the bridge, beside a bare SELECT of the same
+//   columns building the same QStrings, with the memory it takes;
+// - a run of 200 strikes on a library of 100,000, beside 200 × (the pause + a durable DELETE).
+#include "DurableWrite.h"
+
+#include "court/TokenStore.h"
 #include "court/Warrant.h"
+#include "court/WarrantOffice.h"
 #include "engine/Arrangement.h"
 #include "engine/ExecutionEngine.h"
+#include "engine/Pause.h"
 #include "engine/RosterModel.h"
+#include "music/MusicScripting.h"
+#include "music/standin/LibraryTrack.h"
+#include "music/standin/MusicLibrary.h"
+#include "music/standin/StandInHost.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
-// The engine's own half of a read: what happens once Music has answered.
+#include <malloc.h>
+#include <map>
+
+// The engine's own steps, reached as the office reaches them.
 struct EngineBench
 {
-    static void applyRead(ExecutionEngine &engine, ReadOutcome outcome) { engine.applyRead(std::move(outcome)); }
+    static void landRead(ExecutionEngine &engine, Expected<QList<CondemnedTrack>, ScriptError> answer)
+    {
+        engine.landRead(std::move(answer), EarlierChoices{});
+    }
+    static void giveBridge(ExecutionEngine &engine, std::unique_ptr<MusicScripting> bridge)
+    {
+        engine.m_scripting = std::move(bridge);
+    }
 };
 
 namespace {
 
+class MemoryTokenStore final : public TokenStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read() override { co_return std::nullopt; }
+    QCoro::Task<bool> write(QString) override { co_return true; }
+    QCoro::Task<bool> remove() override { co_return true; }
+};
+
+// An office with no token and the standing warrant the case gives it.
+struct Office
+{
+    MemoryTokenStore store;
+    WarrantOffice office{&store};
+};
+
 // A Block of `rows` tracks with one duplicate in fifty, under a warrant of `subjects` subjects
-// that name every tenth row while there are rows (nine in ten of them), the rest absent.
+// that name every tenth row while there are rows (nine in ten of them), the rest absent. The
+// texts are built afresh for every row, as the bridge builds them.
 struct Fixture
 {
     QList<CondemnedTrack> block;
@@ -32,8 +78,9 @@ struct Fixture
             const int track = i % 50 == 49 ? i - 1 : i;
             block.append(CondemnedTrack{QStringLiteral("PID%1").arg(track, 16, 16, QChar(u'0')),
                                         QStringLiteral("Song Number %1").arg(track),
-                                        QStringLiteral("The  Artist %1").arg(track % 997), QStringLiteral("An Album"),
-                                        2000 + track % 25, QStringLiteral("3:41"), QString(),
+                                        QStringLiteral("The  Artist %1").arg(track % 997),
+                                        QStringLiteral("An Album %1").arg(track % 4001), 2000 + track % 25,
+                                        QStringLiteral("3:%1").arg(track % 60, 2, 10, QChar(u'0')), QString(),
                                         CondemnedTrack::StrikeState::pending()});
         }
         warrant.issuedAt = 1.7e12;
@@ -46,46 +93,118 @@ struct Fixture
                                          QStringLiteral("the artist %1").arg(track % 997)});
         }
     }
+
+    // The rows as the bridge hands them over: a list of its own, in the bridge's answer.
+    [[nodiscard]] Expected<QList<CondemnedTrack>, ScriptError> answer() const
+    {
+        auto rows = block;
+        rows.detach();
+        return rows;
+    }
 };
 
-// The read under the warrant of 10,000 subjects (range 1) or one of rows / 10 (range 1 = -1).
-void readArrangeAndMark(benchmark::State &state)
+const Fixture &fixture(int rows, int subjects)
 {
-    const Fixture fixture(int(state.range(0)), int(state.range(1)));
-    ExecutionEngine engine;
-    EarlierChoices earlier;
-    for (auto _ : state) {
-        // The rows as the bridge hands them over: a list of its own.
-        state.PauseTiming();
-        auto block = fixture.block;
-        block.detach();
-        state.ResumeTiming();
-        EngineBench::applyRead(engine, settleRead(std::move(block), fixture.warrant, earlier));
-        benchmark::DoNotOptimize(engine.reprievedCount());
-    }
-    state.SetComplexityN(state.range(0));
-    state.counters["rows/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    static std::map<std::pair<int, int>, std::unique_ptr<Fixture>> fixtures;
+    auto &made = fixtures[{rows, subjects}];
+    if (!made)
+        made = std::make_unique<Fixture>(rows, subjects);
+    return *made;
 }
 
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// The process's resident high-water mark is set back to what it holds now.
+void resetPeak()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const auto &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The read under a warrant of range(1) subjects (-1: one of rows / 10), on a fresh engine each time.
+void readArrangeAndMark(benchmark::State &state)
+{
+    const auto &rows = fixture(int(state.range(0)), int(state.range(1)));
+    Office office;
+    office.office.setStanding(rows.warrant);
+    qint64 heldPerRow = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<ExecutionEngine>();
+        engine->setOffice(&office.office);
+        auto answer = rows.answer();
+        const qint64 before = heapInUse() - qint64(rows.block.size()) * qint64(sizeof(CondemnedTrack));
+        state.ResumeTiming();
+        EngineBench::landRead(*engine, std::move(answer));
+        benchmark::DoNotOptimize(engine->reprievedCount());
+        state.PauseTiming();
+        heldPerRow = (heapInUse() - before) / qMax<qsizetype>(1, engine->rosterCount());
+        engine.reset(); // the teardown is not the read's
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["held_bytes_per_row"] = double(heldPerRow);
+}
+
+// The floor: the matching keys of the same rows and subjects, and nothing else.
 void keysAlone(benchmark::State &state)
 {
-    const Fixture fixture(int(state.range(0)));
+    const auto &rows = fixture(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        for (const auto &track : fixture.block)
+        for (const auto &track : rows.block)
             benchmark::DoNotOptimize(Warrant::key(track.name, track.artist));
-        for (const auto &subject : fixture.warrant.subjects)
+        for (const auto &subject : rows.warrant.subjects)
             benchmark::DoNotOptimize(Warrant::key(subject.name, subject.artist));
     }
-    state.SetComplexityN(state.range(0));
+}
+
+// The first strike after a read, on its own: nothing of the roster may be copied for it.
+void firstStrike(benchmark::State &state)
+{
+    const auto &rows = fixture(int(state.range(0)), 0);
+    Office office;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<ExecutionEngine>();
+        engine->setOffice(&office.office);
+        EngineBench::landRead(*engine, rows.answer());
+        const QString first = engine->roster().first().persistentID;
+        state.ResumeTiming();
+        engine->setStrikeState(CondemnedTrack::StrikeState::struck(), first);
+        benchmark::DoNotOptimize(engine->struckCount());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
 }
 
 // One strike's bookkeeping: the state set, the row updated, the tallies read as the screens do.
 void strikeBookkeeping(benchmark::State &state)
 {
-    const Fixture fixture(int(state.range(0)));
+    const auto &rows = fixture(int(state.range(0)), -1);
+    Office office;
+    office.office.setStanding(rows.warrant);
     ExecutionEngine engine;
-    auto outcome = settleRead(fixture.block, fixture.warrant, {});
-    engine.seedState(outcome.roster, outcome.marked, outcome.rosterWarrant, outcome.warrantNamedCount);
+    engine.setOffice(&office.office);
+    EngineBench::landRead(engine, rows.answer());
     const auto &roster = engine.roster();
     // In roster order, as a run goes; one in three stayed, far more than any real run.
     qsizetype next = 0;
@@ -93,16 +212,303 @@ void strikeBookkeeping(benchmark::State &state)
     for (auto _ : state) {
         const auto &track = roster.at(next);
         const auto verdict = strikes++ % 3 == 0 ? CondemnedTrack::StrikeState::failed(QStringLiteral("MUSIC REFUSED THE ORDER"))
-                                            : CondemnedTrack::StrikeState::struck();
+                                                : CondemnedTrack::StrikeState::struck();
         engine.setStrikeState(verdict, track.persistentID);
         benchmark::DoNotOptimize(engine.struckCount());
         benchmark::DoNotOptimize(engine.stayedCount());
         benchmark::DoNotOptimize(engine.reprievedCount());
-        benchmark::DoNotOptimize(engine.stayedLines());
         benchmark::DoNotOptimize(engine.rosterModel()->data(engine.rosterModel()->index(int(next)),
                                                             RosterModel::StrikeStateRole));
         next = (next + 1) % roster.size();
     }
+}
+
+// A stand-in library of `tracks` tracks, every one in The Block, in a folder of its own.
+struct LargeLibrary
+{
+    static constexpr qint64 firstID = 0x1000000000000000;
+    QTemporaryDir dir;
+    QString path;
+    qint64 count = 0;
+    qint64 nextStrike = 0;
+
+    static void exec(sqlite3 *db, const char *sql)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+            qFatal("could not fill the library: %s", message);
+    }
+
+    explicit LargeLibrary(qint64 tracks) : count(tracks)
+    {
+        path = dir.filePath(QStringLiteral("Music Library.sqlite"));
+        if (!MusicLibrary::create(path))
+            qFatal("could not create the library");
+        auto block = MusicLibrary::open(path, MusicLibrary::Opening::MustExist, 5000).value()->createBlock();
+        if (!block)
+            qFatal("could not create The Block");
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        exec(db, "PRAGMA foreign_keys = ON; BEGIN");
+        const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
+            + QByteArray::number(tracks)
+            + ") INSERT INTO tracks(id, persistent_id, name, artist, album, year, duration) "
+              "SELECT i + 1, printf('%016X', " + QByteArray::number(firstID) + " + i), "
+              "'Track ' || i || ' of the long Block', 'Artist ' || (i % 977), "
+              "CASE WHEN i % 10 = 0 THEN NULL ELSE 'Album ' || (i % 4001) END, "
+              "CASE WHEN i % 7 = 0 THEN NULL ELSE 1950 + i % 75 END, 60.0 + i % 3900 FROM n; "
+              "INSERT INTO playlist_items(playlist_id, position, track_id) SELECT "
+            + QByteArray::number(block.value()) + ", id, id FROM tracks ORDER BY id;";
+        exec(db, fill.constData());
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+    }
+
+    // The next `n` tracks no case has struck yet, as the roster holds them.
+    QList<CondemnedTrack> nextSubjects(int n)
+    {
+        QList<CondemnedTrack> tracks;
+        for (int k = 0; k < n && nextStrike < count; ++k, ++nextStrike) {
+            const qint64 i = nextStrike;
+            tracks.append(CondemnedTrack{QStringLiteral("%1").arg(firstID + i, 16, 16, QLatin1Char('0')).toUpper(),
+                                         QStringLiteral("Track %1 of the long Block").arg(i),
+                                         QStringLiteral("Artist %1").arg(i % 977), {}, 0, {}, {}, {}});
+        }
+        return tracks;
+    }
+};
+
+LargeLibrary &largeLibrary(qint64 tracks)
+{
+    static std::map<qint64, std::unique_ptr<LargeLibrary>> libraries;
+    auto &library = libraries[tracks];
+    if (!library)
+        library = std::make_unique<LargeLibrary>(tracks);
+    return *library;
+}
+
+std::unique_ptr<MusicScripting> bridgeOn(const QString &path)
+{
+    auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 5000));
+    if (!scripting)
+        qFatal("the script did not compile");
+    return scripting;
+}
+
+void waitUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// From the completed seal to the first strike's bookkeeping: the list of the condemned, the roll
+// written and synced, the run begun, the first subject struck. The run's pause and the bridge's
+// own strike are left out (they are the pause's and the library's).
+void sealToFirstStrike(benchmark::State &state)
+{
+    const auto &rows = fixture(int(state.range(0)), 0);
+    auto &library = largeLibrary(10);
+    Office office;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<ExecutionEngine>();
+        engine->setOffice(&office.office);
+        EngineBench::giveBridge(*engine, bridgeOn(library.path));
+        EngineBench::landRead(*engine, rows.answer());
+        engine->setCeremonyShown(true);
+        const QString first = engine->roster().first().persistentID;
+        state.ResumeTiming();
+        engine->sealCompleted();
+        engine->setStrikeState(CondemnedTrack::StrikeState::struck(), first);
+        state.PauseTiming();
+        if (!engine->roll()) {
+            state.SkipWithError("the seal wrote no roll");
+            break;
+        }
+        engine->requestHalt(false);
+        waitUntil([&] { return !engine->runUnderWay(); });
+        QFile::remove(engine->roll()->fileURL());
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["marked"] = double(state.range(0));
+}
+
+// The floor of the seal: the roll's own bytes for the same subjects, written as the roll writes.
+void rollWriteFloor(benchmark::State &state)
+{
+    const auto &rows = fixture(int(state.range(0)), 0);
+    auto list = rows.block;
+    list.resize(list.size() - list.size() / 50); // as many as the roster marks, duplicates gone
+    const auto roll = MortuaryRoll::write(list, std::nullopt, QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
+    if (!roll) {
+        state.SkipWithError(roll.error().toUtf8().constData());
+        return;
+    }
+    QFile file(roll->fileURL());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QFile::remove(roll->fileURL());
+    const QString folder = MortuaryRoll::folderURL();
+    for (auto _ : state) {
+        if (!writeDurably(folder, bytes)) {
+            state.SkipWithError("the floor's write failed");
+            break;
+        }
+        state.PauseTiming();
+        removeFloorFile(folder);
+        state.ResumeTiming();
+    }
+    state.counters["roll_MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+
+// A whole read: the bridge's readblock on the library, settled by the engine.
+void wholeRead(benchmark::State &state)
+{
+    auto &library = largeLibrary(state.range(0));
+    Office office;
+    double peak = 0, held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<ExecutionEngine>();
+        engine->setOffice(&office.office);
+        auto bridge = bridgeOn(library.path);
+        auto *scripting = bridge.get();
+        EngineBench::giveBridge(*engine, std::move(bridge));
+        resetPeak();
+        const double before = statusMiB("VmRSS:");
+        const qint64 heapBefore = heapInUse();
+        state.ResumeTiming();
+        EngineBench::landRead(*engine, scripting->readBlock());
+        state.PauseTiming();
+        if (engine->rosterCount() != library.count) {
+            state.SkipWithError("the Block was not read whole");
+            break;
+        }
+        peak = statusMiB("VmHWM:") - before;
+        held = double(heapInUse() - heapBefore) / double(library.count);
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["held_bytes_per_row"] = held;
+}
+
+// Its floor: the same columns straight from SQLite, opened as the bridge opens the library, each
+// row turned into the roster's record with the same texts the bridge gives.
+void selectFloor(benchmark::State &state)
+{
+    auto &library = largeLibrary(state.range(0));
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(library.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        LargeLibrary::exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+        sqlite3_stmt *query = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT t.persistent_id, t.name, t.artist, t.album, t.year, t.duration "
+                           "FROM playlist_items i JOIN tracks t ON t.id = i.track_id "
+                           "WHERE i.playlist_id = (SELECT id FROM playlists WHERE kind = 'user' ORDER BY id LIMIT 1) "
+                           "ORDER BY i.position",
+                           -1, &query, nullptr);
+        const auto text = [query](int column) {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(query, column));
+            return QString::fromUtf8(bytes, sqlite3_column_bytes(query, column));
+        };
+        QList<CondemnedTrack> tracks;
+        tracks.reserve(library.count);
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            CondemnedTrack &track = tracks.emplaceBack();
+            track.persistentID = text(0);
+            track.name = text(1);
+            track.artist = text(2);
+            track.album = text(3);
+            track.year = sqlite3_column_int(query, 4);
+            if (sqlite3_column_type(query, 5) != SQLITE_NULL)
+                track.time = LibraryTrack::timeText(sqlite3_column_double(query, 5));
+        }
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        if (tracks.size() != library.count) {
+            state.SkipWithError("the Block was not read whole");
+            break;
+        }
+        benchmark::DoNotOptimize(tracks.constData());
+        state.PauseTiming();
+        tracks = {};
+        state.ResumeTiming();
+    }
+}
+
+constexpr qint64 strikeLibrary = 100000;
+constexpr int runLength = 200;
+
+// A run of 200 strikes through the engine and the bridge: seal, roll, pauses, strikes, disposition.
+void strikeRun(benchmark::State &state)
+{
+    auto &library = largeLibrary(strikeLibrary);
+    Office office;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<ExecutionEngine>();
+        engine->setOffice(&office.office);
+        EngineBench::giveBridge(*engine, bridgeOn(library.path));
+        const auto subjects = library.nextSubjects(runLength);
+        QSet<QString> marked;
+        for (const auto &track : subjects)
+            marked.insert(track.persistentID);
+        engine->seedState(subjects, marked, std::nullopt, 0);
+        engine->setPhase(Phase::roster());
+        engine->setCeremonyShown(true);
+        state.ResumeTiming();
+        engine->sealCompleted();
+        waitUntil([&] { return !engine->runUnderWay(); });
+        state.PauseTiming();
+        if (engine->struckCount() != runLength) {
+            state.SkipWithError("the run did not strike every subject");
+            break;
+        }
+        QFile::remove(engine->roll()->fileURL());
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Its floor: the same pause, then one durable DELETE of the next track, on a connection kept open.
+QCoro::Task<> deleteRun(sqlite3 *db, sqlite3_stmt *remove, QList<CondemnedTrack> subjects, bool &ok)
+{
+    for (const auto &subject : subjects) {
+        co_await Pause(std::chrono::milliseconds(30));
+        const QByteArray id = subject.persistentID.toUtf8();
+        sqlite3_bind_text(remove, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        const int code = sqlite3_step(remove);
+        sqlite3_reset(remove);
+        ok = ok && code == SQLITE_DONE && sqlite3_changes(db) == 1;
+    }
+}
+
+void strikeRunFloor(benchmark::State &state)
+{
+    auto &library = largeLibrary(strikeLibrary);
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(library.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    LargeLibrary::exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+    sqlite3_stmt *remove = nullptr;
+    sqlite3_prepare_v2(db, "DELETE FROM tracks WHERE persistent_id = ?", -1, &remove, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto subjects = library.nextSubjects(runLength);
+        bool ok = true;
+        state.ResumeTiming();
+        auto task = deleteRun(db, remove, subjects, ok);
+        waitUntil([&] { return task.isReady(); });
+        if (!ok || subjects.size() != runLength) {
+            state.SkipWithError("the deletes did not land");
+            break;
+        }
+    }
+    sqlite3_finalize(remove);
+    sqlite3_close(db);
 }
 
 } // namespace
@@ -110,22 +516,38 @@ void strikeBookkeeping(benchmark::State &state)
 BENCHMARK(readArrangeAndMark)
     ->ArgNames({"rows", "subjects"})
     ->Args({1000, 10000})
-    ->Args({10000, 10000})
     ->Args({100000, 10000})
-    ->Unit(benchmark::kMillisecond);
-// The stricter test of linear growth: the warrant grows with the Block.
-BENCHMARK(readArrangeAndMark)
-    ->ArgNames({"rows", "subjects"})
-    ->Args({1000, -1})
-    ->Args({10000, -1})
+    ->Args({1000000, 10000})
     ->Args({100000, -1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(keysAlone)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(keysAlone)
+    ->ArgNames({"rows", "subjects"})
+    ->Args({1000, 10000})
+    ->Args({100000, 10000})
+    ->Args({1000000, 10000})
+    ->Args({100000, -1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(firstStrike)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(10);
 BENCHMARK(strikeBookkeeping)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sealToFirstStrike)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(rollWriteFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(sealToFirstStrike)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(rollWriteFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(wholeRead)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(selectFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(strikeRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(strikeRunFloor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
+    // Rolls go to a Documents folder of a throwaway home, never the user's.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
+    qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
     QCoreApplication app(argc, argv);
+    QDir().mkpath(MortuaryRoll::folderURL());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

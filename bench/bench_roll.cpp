@@ -1,5 +1,7 @@
-// Writing a roll of 100,000 subjects (built, written, synced and published), beside a plain
-// write and fsync of the same bytes into a new file.
+// Writing a roll of 100,000 and 1,000,000 subjects (built, written, synced and published), beside
+// the same bytes written with the roll's own protocol: a temporary file, fsync, rename, folder fsync.
+#include "DurableWrite.h"
+
 #include "roll/MortuaryRoll.h"
 
 #include <QDir>
@@ -7,25 +9,23 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <map>
 
 namespace {
 
-constexpr int subjectCount = 100'000;
-
-const QList<CondemnedTrack> &condemned()
+const QList<CondemnedTrack> &condemned(int subjectCount)
 {
-    static const QList<CondemnedTrack> tracks = [] {
-        QList<CondemnedTrack> list;
+    static std::map<int, QList<CondemnedTrack>> made;
+    auto &tracks = made[subjectCount];
+    if (tracks.isEmpty()) {
+        QList<CondemnedTrack> &list = tracks;
         list.reserve(subjectCount);
         for (int i = 0; i < subjectCount; ++i)
             list.append(CondemnedTrack{QString::number(0x1000000 + i, 16), QStringLiteral("Song Number %1").arg(i),
                                        i % 3 ? QStringLiteral("Some Artist") : QStringLiteral("Сигур Рос"),
                                        QStringLiteral("The Album · Deluxe"), i % 7 ? 1990 + i % 30 : 0,
                                        i % 5 ? QStringLiteral("3:41") : QString(), {}, {}});
-        return list;
-    }();
+    }
     return tracks;
 }
 
@@ -36,9 +36,10 @@ QDateTime moment(qint64 n)
 
 void BM_RollWrite(benchmark::State &state)
 {
+    const int subjectCount = int(state.range(0));
     qint64 n = 0;
     for (auto _ : state) {
-        const auto roll = MortuaryRoll::write(condemned(), moment(-1), moment(n++));
+        const auto roll = MortuaryRoll::write(condemned(subjectCount), moment(-1), moment(n++));
         if (!roll) {
             state.SkipWithError(roll.error().toUtf8().constData());
             break;
@@ -50,10 +51,10 @@ void BM_RollWrite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * subjectCount);
 }
 
-void BM_PlainWriteFsync(benchmark::State &state)
+void BM_DurableWriteFloor(benchmark::State &state)
 {
     // The same bytes the roll holds, read back from one written roll.
-    const auto roll = MortuaryRoll::write(condemned(), moment(-1), moment(1'000'000));
+    const auto roll = MortuaryRoll::write(condemned(int(state.range(0))), moment(-1), moment(1'000'000));
     if (!roll) {
         state.SkipWithError(roll.error().toUtf8().constData());
         return;
@@ -63,15 +64,14 @@ void BM_PlainWriteFsync(benchmark::State &state)
     const QByteArray bytes = file.readAll();
     file.close();
     QFile::remove(roll->fileURL());
-    const QByteArray path = QFile::encodeName(MortuaryRoll::folderURL() + QStringLiteral("/plain.txt"));
-
+    const QString folder = MortuaryRoll::folderURL();
     for (auto _ : state) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
-        ::fsync(fd);
-        ::close(fd);
+        if (!writeDurably(folder, bytes)) {
+            state.SkipWithError("the floor's write failed");
+            break;
+        }
         state.PauseTiming();
-        ::unlink(path.constData());
+        removeFloorFile(folder);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -79,8 +79,10 @@ void BM_PlainWriteFsync(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RollWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RollWrite)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DurableWriteFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RollWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_DurableWriteFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 int main(int argc, char **argv)
 {

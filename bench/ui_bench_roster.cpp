@@ -1,6 +1,8 @@
 // The roster screen on large rosters: the time from loading the screen to its first rendered
 // frame, and the memory the screen takes, at 1,000 and 100,000 rows. The list builds only the
 // rows in view, so the first frame at 100,000 rows should cost about what it costs at 1,000.
+// The aftermath likewise with 10 and 10,000 stayed subjects. Only the loading and the frame are
+// timed: the engine is made and torn down outside the clock.
 
 #include "ui/ViewHarness.h"
 
@@ -66,11 +68,11 @@ void firstFrame(benchmark::State &state)
     int created = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ExecutionEngine engine;
-        engine.setOffice(&office);
-        engine.seedState(roster, marked, std::nullopt, 0);
-        engine.setPhase(Phase::roster());
-        auto harness = std::make_unique<ViewHarness>(&engine, &office, &updates);
+        auto engine = std::make_unique<ExecutionEngine>();
+        engine->setOffice(&office);
+        engine->seedState(roster, marked, std::nullopt, 0);
+        engine->setPhase(Phase::roster());
+        auto harness = std::make_unique<ViewHarness>(engine.get(), &office, &updates);
         const double before = residentBytes();
         state.ResumeTiming();
 
@@ -83,6 +85,7 @@ void firstFrame(benchmark::State &state)
         memory += residentBytes() - before;
         created = int(harness->items([](QQuickItem *item) { return item->objectName() == QLatin1String("rosterRow"); }, false).size());
         harness.reset();
+        engine.reset();
         state.ResumeTiming();
     }
     state.counters["screen_MiB"] = benchmark::Counter(memory / double(state.iterations()) / (1024.0 * 1024.0));
@@ -91,6 +94,45 @@ void firstFrame(benchmark::State &state)
 }
 
 BENCHMARK(firstFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The aftermath of a run in which range(0) subjects were stayed.
+void aftermathFirstFrame(benchmark::State &state)
+{
+    const int stayed = int(state.range(0));
+    const auto roster = rosterOf(stayed);
+    QSet<QString> marked;
+    for (const auto &track : roster)
+        marked.insert(track.persistentID);
+    MemoryTokenStore store;
+    WarrantOffice office(&store);
+    UpdateCheck updates;
+    int created = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<ExecutionEngine>();
+        engine->setOffice(&office);
+        engine->seedState(roster, marked, std::nullopt, 0);
+        for (const auto &track : roster)
+            engine->setStrikeState(CondemnedTrack::StrikeState::failed(QStringLiteral("MUSIC REFUSED THE ORDER")),
+                                   track.persistentID);
+        engine->setPhase(Phase::aftermath(false));
+        auto harness = std::make_unique<ViewHarness>(engine.get(), &office, &updates);
+        state.ResumeTiming();
+
+        harness->load(QStringLiteral("AftermathView"), {{QStringLiteral("halted"), false}}, {1000, 760});
+        const QImage frame = harness->grab();
+        benchmark::DoNotOptimize(frame.constBits());
+
+        state.PauseTiming();
+        created = int(harness->items([](QQuickItem *item) { return item->objectName() == QLatin1String("stayedLine"); }, false).size());
+        harness.reset();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines_built"] = created;
+}
+
+BENCHMARK(aftermathFirstFrame)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

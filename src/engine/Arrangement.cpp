@@ -1,9 +1,10 @@
 #include "engine/Arrangement.h"
 
+#include <QHash>
 #include <vector>
 
-// A Block may hold a hundred thousand rows: every step below is one pass with one lookup in a
-// flat table per row, and rows are moved, never copied.
+// A Block may hold a million rows: every step below is one pass with one lookup per row, and the
+// rows are rearranged where they lie (swapped, never copied), so a read never holds two rosters.
 
 QList<CondemnedTrack> Arrangement::withoutDuplicates(QList<CondemnedTrack> tracks)
 {
@@ -43,94 +44,154 @@ FlatIndex Arrangement::rowsByID(const QList<CondemnedTrack> &roster)
 
 namespace {
 
-// How far ahead the table's slots are fetched while rows are indexed.
-constexpr qsizetype lookAhead = 16;
-// How far ahead the rows' texts are fetched while they are read.
-constexpr qsizetype textAhead = 8;
+constexpr int unplaced = -1;
 
-// The arrangement proper. Rows flagged in `duplicate` (when given) are left out; placed[i] is
-// set to the position row i takes in the result.
-Arrangement arrangeRows(QList<CondemnedTrack> &block, const std::vector<char> *duplicate, const Warrant &under,
-                        std::vector<int> &placed)
+// The warrant's distinct keys, each with the Block's rows that match it, in Block order.
+struct SubjectKeys
+{
+    QHash<QString, int> slotOf;   // key → its slot
+    std::vector<int> slotOfSubject; // each subject's slot, in the warrant's order
+    std::vector<int> firstRow, lastRow;
+
+    explicit SubjectKeys(const Warrant &under)
+    {
+        slotOf.reserve(under.subjects.size());
+        slotOfSubject.reserve(size_t(under.subjects.size()));
+        for (const auto &subject : under.subjects) {
+            auto key = Warrant::key(subject.name, subject.artist);
+            auto at = slotOf.constFind(key);
+            if (at == slotOf.cend())
+                at = slotOf.insert(std::move(key), int(slotOf.size())); // the first naming keeps its slot
+            slotOfSubject.push_back(at.value());
+        }
+        firstRow.assign(size_t(slotOf.size()), unplaced);
+        lastRow.assign(size_t(slotOf.size()), unplaced);
+    }
+};
+
+// Where each row goes: the warrant's subjects first (their rows, or an absent entry appended
+// after the Block's rows), then the rest in Block order, then the rows flagged in `duplicate`
+// (when given), which the caller cuts off.
+struct Placement
+{
+    std::vector<int> destination; // Block rows, then absent entries
+    QList<int> absentSubjects;    // the subject of each absent entry
+    QSet<QString> named;
+    int namedRows = 0;
+    int kept = 0; // rows before the duplicates
+};
+
+Placement place(const QList<CondemnedTrack> &block, const std::vector<char> *duplicate, const Warrant &under)
 {
     const auto count = block.size();
     const auto skipped = [&](qsizetype i) { return duplicate && (*duplicate)[size_t(i)]; };
-    // Groups by matching key: the first row of each is its head, the rest chained through next.
-    std::vector<QString> keys(static_cast<size_t>(count));
-    std::vector<std::uint64_t> hashes(size_t(count), 0);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + textAhead < count) {
-            __builtin_prefetch(block.at(i + textAhead).name.constData());
-            __builtin_prefetch(block.at(i + textAhead).artist.constData());
+    Placement result;
+    result.destination.assign(size_t(count), unplaced);
+    int position = 0;
+    if (!under.subjects.isEmpty()) {
+        SubjectKeys keys(under);
+        // Each row's key is wanted only long enough to find its subject, if any.
+        std::vector<int> next;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (skipped(i))
+                continue;
+            const auto slot = keys.slotOf.constFind(Warrant::key(block.at(i).name, block.at(i).artist));
+            if (slot == keys.slotOf.cend())
+                continue;
+            if (next.empty())
+                next.assign(size_t(count), unplaced);
+            auto &last = keys.lastRow[size_t(slot.value())];
+            (last == unplaced ? keys.firstRow[size_t(slot.value())] : next[size_t(last)]) = int(i);
+            last = int(i);
         }
-        if (skipped(i))
-            continue;
-        keys[size_t(i)] = Warrant::key(block.at(i).name, block.at(i).artist);
-        hashes[size_t(i)] = FlatIndex::hashOf(keys[size_t(i)]);
-    }
-    std::vector<int> next(size_t(count), -1);
-    std::vector<int> tail(size_t(count), -1);
-    FlatIndex heads;
-    heads.reset(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + lookAhead < count)
-            heads.prefetch(hashes[size_t(i + lookAhead)]);
-        if (skipped(i))
-            continue;
-        const auto &key = keys[size_t(i)];
-        const int head = heads.insert(hashes[size_t(i)], int(i), [&](int row) { return keys[size_t(row)] == key; });
-        if (head != int(i))
-            next[size_t(tail[size_t(head)])] = int(i);
-        tail[size_t(head)] = int(i);
-    }
-
-    Arrangement result;
-    result.rows.reserve(count + under.subjects.size());
-    placed.assign(size_t(count), FlatIndex::none);
-    const auto place = [&](qsizetype row) {
-        placed[size_t(row)] = int(result.rows.size());
-        result.rows.append(std::move(block[row]));
-    };
-    QSet<QString> absentKeys;
-    absentKeys.reserve(under.subjects.size());
-    int absent = 0;
-    for (const auto &subject : under.subjects) {
-        const auto key = Warrant::key(subject.name, subject.artist);
-        const int head = heads.find(FlatIndex::hashOf(key), [&](int row) { return keys[size_t(row)] == key; });
-        if (head != FlatIndex::none) {
-            if (placed[size_t(head)] != FlatIndex::none)
+        std::vector<char> listed(keys.firstRow.size(), 0);
+        for (qsizetype s = 0; s < under.subjects.size(); ++s) {
+            const int slot = keys.slotOfSubject[size_t(s)];
+            if (listed[size_t(slot)])
                 continue; // named twice: listed once
-            for (int row = head; row >= 0; row = next[size_t(row)]) {
-                result.named.insert(block.at(row).persistentID);
-                place(row);
+            listed[size_t(slot)] = 1;
+            const int first = keys.firstRow[size_t(slot)];
+            if (first == unplaced) {
+                result.absentSubjects.append(int(s));
+                result.destination.push_back(position++);
+                continue;
             }
-            continue;
+            for (int row = first; row != unplaced; row = next[size_t(row)]) {
+                result.named.insert(block.at(row).persistentID);
+                result.destination[size_t(row)] = position++;
+            }
         }
-        const auto before = absentKeys.size();
-        absentKeys.insert(key);
-        if (absentKeys.size() == before)
-            continue;
-        ++absent;
-        CondemnedTrack missing;
-        missing.name = subject.name;
-        missing.artist = subject.artist;
-        missing.absentKey = QStringLiteral("absent\u00B7") + QString::number(absent) + QChar(0x00B7) + key;
-        result.rows.append(std::move(missing));
+        result.namedRows = position;
     }
-    result.namedRows = int(result.rows.size());
     for (qsizetype i = 0; i < count; ++i) {
-        if (placed[size_t(i)] == FlatIndex::none && !skipped(i))
-            place(i);
+        if (result.destination[size_t(i)] == unplaced && !skipped(i))
+            result.destination[size_t(i)] = position++;
+    }
+    result.kept = position;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (skipped(i))
+            result.destination[size_t(i)] = position++;
     }
     return result;
+}
+
+QString absentKey(int number, const WarrantSubject &subject)
+{
+    const auto key = Warrant::key(subject.name, subject.artist);
+    const auto digits = QString::number(number);
+    QString text;
+    text.reserve(8 + digits.size() + key.size());
+    text.append(QLatin1StringView("absent")).append(QChar(0x00B7)).append(digits).append(QChar(0x00B7)).append(key);
+    return text;
+}
+
+// The rows put where the placement says, the absent entries made, the duplicates cut off. The
+// warrant's section is gathered aside (it is small); the rest keep their order, so each of them
+// can move straight to its place: those bound forwards in Block order, those bound backwards in
+// reverse, and every place is free by the time its row arrives.
+void rearrange(QList<CondemnedTrack> &rows, const Placement &placement, const Warrant &under)
+{
+    const auto count = rows.size();
+    const auto &destination = placement.destination;
+    const int named = placement.namedRows;
+    const auto isRest = [&](qsizetype i) { return destination[size_t(i)] >= named && destination[size_t(i)] < placement.kept; };
+    QList<CondemnedTrack> front(named);
+    for (qsizetype a = 0; a < placement.absentSubjects.size(); ++a) {
+        const auto &subject = under.subjects.at(placement.absentSubjects.at(a));
+        auto &missing = front[destination[size_t(count + a)]];
+        missing.name = subject.name;
+        missing.artist = subject.artist;
+        missing.absentKey = absentKey(int(a) + 1, subject);
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        const int to = destination[size_t(i)];
+        if (to < named)
+            front[to] = std::move(rows[i]);
+        else if (to >= placement.kept)
+            rows[i] = CondemnedTrack(); // a duplicate, let go
+    }
+    if (placement.kept > count)
+        rows.resize(placement.kept);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (isRest(i) && destination[size_t(i)] < i)
+            rows[destination[size_t(i)]] = std::move(rows[i]);
+    }
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        if (isRest(i) && destination[size_t(i)] > i)
+            rows[destination[size_t(i)]] = std::move(rows[i]);
+    }
+    for (qsizetype k = 0; k < front.size(); ++k)
+        rows[k] = std::move(front[k]);
+    rows.resize(placement.kept);
 }
 
 } // namespace
 
 Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &under)
 {
-    std::vector<int> placed;
-    return arrangeRows(block, nullptr, under, placed);
+    auto placement = place(block, nullptr, under);
+    rearrange(block, placement, under);
+    return Arrangement{std::move(block), std::move(placement.named), placement.namedRows};
 }
 
 ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant> &standing, const EarlierChoices &earlier)
@@ -141,19 +202,11 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
     // Duplicates are flagged, not moved out: the first of every persistent ID is the row.
     auto &rowIDs = outcome.rowIndex;
     rowIDs.reset(count);
-    std::vector<std::uint64_t> hashes(static_cast<size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + textAhead < count)
-            __builtin_prefetch(tracks.at(i + textAhead).persistentID.constData());
-        hashes[size_t(i)] = FlatIndex::hashOf(tracks.at(i).persistentID);
-    }
     std::vector<char> duplicate(size_t(count), 0);
     bool duplicates = false;
     for (qsizetype i = 0; i < count; ++i) {
-        if (i + lookAhead < count)
-            rowIDs.prefetch(hashes[size_t(i + lookAhead)]);
         const auto &id = tracks.at(i).persistentID;
-        if (rowIDs.insert(hashes[size_t(i)], int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i)) {
+        if (rowIDs.insert(FlatIndex::hashOf(id), int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i)) {
             duplicate[size_t(i)] = 1;
             duplicates = true;
         }
@@ -171,35 +224,22 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
         }
     }
 
+    static const Warrant noWarrant;
+    const auto &under = standing ? *standing : noWarrant;
+    auto placement = place(tracks, duplicates ? &duplicate : nullptr, under);
+    rowIDs.remap(placement.destination);
+    rearrange(tracks, placement, under);
+    outcome.warrantNamedCount = placement.namedRows;
     auto &marked = outcome.marked;
-    std::vector<int> placed;
     if (standing) {
-        auto arranged = arrangeRows(tracks, duplicates ? &duplicate : nullptr, *standing, placed);
-        outcome.roster = std::move(arranged.rows);
-        outcome.warrantNamedCount = arranged.namedRows;
-        marked = std::move(arranged.named);
+        marked = std::move(placement.named);
         outcome.rosterWarrant = standing;
-        rowIDs.remap(placed);
     } else {
-        if (duplicates) {
-            placed.assign(size_t(count), FlatIndex::none);
-            int at = 0;
-            for (qsizetype i = 0; i < count; ++i) {
-                if (duplicate[size_t(i)])
-                    continue;
-                placed[size_t(i)] = at;
-                if (at != i)
-                    tracks[at] = std::move(tracks[i]);
-                ++at;
-            }
-            tracks.resize(at);
-            rowIDs.remap(placed);
-        }
         marked.reserve(tracks.size());
         for (const auto &row : tracks)
             marked.insert(row.persistentID);
-        outcome.roster = std::move(tracks);
     }
+    outcome.roster = std::move(tracks);
 
     // The defaults, joined with the earlier marks, less what the user had unmarked.
     if (keepMarks) {

@@ -6,6 +6,7 @@
 #include "engine/EngineLog.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
+#include "engine/StayedModel.h"
 #include "music/MusicScripting.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
@@ -39,7 +40,12 @@ ExecutionEngine &ExecutionEngine::shared()
     return *engine;
 }
 
-ExecutionEngine::ExecutionEngine(QObject *parent) : QObject(parent), m_rosterModel(new RosterModel(this)) {}
+ExecutionEngine::ExecutionEngine(QObject *parent)
+    : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this)),
+      m_stayedModel(new StayedModel(m_tally.stayedLines(), this))
+{
+    m_tally.setStayedModel(m_stayedModel);
+}
 
 ExecutionEngine::~ExecutionEngine()
 {
@@ -80,6 +86,8 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     const bool marksMoved = m_marked != marked;
     const int markedTracksBefore = m_tally.markedTracks();
     m_warrantNamedCount = warrantNamedCount;
+    const auto rowsBefore = m_roster.size();
+    m_rosterModel->beginRosterReset();
     m_roster = std::move(roster);
     m_rosterWarrant = std::move(warrant);
     if (marksMoved)
@@ -89,7 +97,7 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     } else {
         m_rowOf = Arrangement::rowsByID(m_roster);
     }
-    m_rosterModel->resetRoster(m_roster, m_marked);
+    m_rosterModel->endRosterReset(rowsBefore);
     recountTallies(marksFromRoster, rowIndex != nullptr);
 
     if (namedMoved)
@@ -106,8 +114,8 @@ void ExecutionEngine::setMarked(QSet<QString> marked)
     if (m_marked == marked)
         return;
     marksMoved();
-    m_marked = std::move(marked);
-    m_rosterModel->updateMarks(m_marked);
+    const auto before = std::exchange(m_marked, std::move(marked));
+    m_rosterModel->marksReplaced(before);
     recountTallies(false, false);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
@@ -340,7 +348,12 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprie
     // Nothing of Music is touched once the demonstration has begun meanwhile.
     if (!self || !m_scripting || AxwrightDemo::isActive() || !isLatestRead(generation))
         co_return;
-    auto answer = m_scripting->readBlock();
+    landRead(m_scripting->readBlock(),
+             EarlierChoices{std::move(reprieved), std::move(previousMarks), m_rosterWarrant});
+}
+
+void ExecutionEngine::landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier)
+{
     if (!answer) {
         const auto &error = answer.error();
         qCWarning(lcEngine, "Reading the Block failed with error %d: %s", error.number, qUtf8Printable(error.message));
@@ -350,10 +363,10 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprie
             setPhase(Phase::noBlock());
         else
             setPhase(Phase::readFailed(error.message));
-        co_return;
+        return;
     }
-    applyRead(settleRead(answer.value(), office().standing(),
-                         EarlierChoices{std::move(reprieved), std::move(previousMarks), m_rosterWarrant}));
+    // Moved on, never copied: a copy would be detached, whole, by the settling below.
+    applyRead(settleRead(std::move(answer.value()), office().standing(), earlier));
 }
 
 void ExecutionEngine::applyRead(ReadOutcome outcome)
@@ -377,7 +390,7 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
     else
         m_marked.remove(track.persistentID);
     m_tally.noteMark(row, marking);
-    m_rosterModel->updateMark(row, marking);
+    m_rosterModel->markChanged(row);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -558,7 +571,7 @@ void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &pe
     const auto before = track.strikeState;
     track.strikeState = state;
     m_tally.noteStateChange(row, before, state);
-    m_rosterModel->updateStrikeState(row, state);
+    m_rosterModel->strikeStateChanged(row);
     Q_EMIT rosterChanged();
     Q_EMIT talliesChanged();
 }

@@ -4,6 +4,8 @@
 #include "engine/Arrangement.h"
 #include "engine/RunTally.h"
 #include "records/CondemnedTrack.h"
+#include "music/ScriptError.h"
+#include "records/Expected.h"
 #include "records/Phase.h"
 #include "roll/MortuaryRoll.h"
 
@@ -21,6 +23,7 @@
 class Cancellation;
 class MusicScripting;
 class RosterModel;
+class StayedModel;
 class WarrantOffice;
 
 // The heart of the office: the phase, the roster, the marks and the run of sentences.
@@ -29,6 +32,7 @@ class ExecutionEngine : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("engine/RosterModel.h")
+    Q_MOC_INCLUDE("engine/StayedModel.h")
     // The phase as the screens read it: its case, its boolean payload (interrupted, halted)
     // and its text payload (the failed read's message).
     Q_PROPERTY(Stage::Kind phaseKind READ phaseKind NOTIFY phaseChanged)
@@ -54,6 +58,8 @@ class ExecutionEngine : public QObject
     Q_PROPERTY(int reprievedCount READ reprievedCount NOTIFY talliesChanged)
     // The stayed tracks as the aftermath lists them: "name · artist", in roster order.
     Q_PROPERTY(QStringList stayedLines READ stayedLines NOTIFY talliesChanged)
+    // The same lines as a list model, which the aftermath builds only as far as it shows.
+    Q_PROPERTY(StayedModel *stayedModel READ stayedModel CONSTANT)
 
 public:
     static ExecutionEngine &shared();
@@ -125,6 +131,7 @@ public:
     [[nodiscard]] bool phaseFlag() const { return m_phase.interrupted() || m_phase.halted(); }
     [[nodiscard]] QString phaseMessage() const { return m_phase.message(); }
     [[nodiscard]] RosterModel *rosterModel() const { return m_rosterModel; }
+    [[nodiscard]] StayedModel *stayedModel() const { return m_stayedModel; }
     [[nodiscard]] int rosterCount() const { return int(m_roster.size()); }
     [[nodiscard]] int markedCount() const { return int(m_marked.size()); }
     [[nodiscard]] int markedTrackCount() const { return m_tally.markedTracks(); }
@@ -178,6 +185,8 @@ private:
     [[nodiscard]] bool readsMayChangeThePhase() const;
     [[nodiscard]] bool isLatestRead(quint64 generation) const;
     QCoro::Task<> readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks);
+    // The bridge's answer to a read, settled and taken up (or its failure shown).
+    void landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier);
     void applyRead(ReadOutcome outcome);
     void run(RunOrders orders);
     QCoro::Task<> runTask(RunOrders orders);
@@ -214,4 +223,5 @@ private:
     [[nodiscard]] int rowOf(const QString &persistentID) const;
     FlatIndex m_rowOf; // persistent ID → its first row
     RunTally m_tally{m_roster, m_marked, m_rowOf};
+    StayedModel *m_stayedModel = nullptr;
 };

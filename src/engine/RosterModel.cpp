@@ -1,6 +1,9 @@
 #include "engine/RosterModel.h"
 
-RosterModel::RosterModel(QObject *parent) : QAbstractListModel(parent) {}
+RosterModel::RosterModel(const QList<CondemnedTrack> &rows, const QSet<QString> &marked, QObject *parent)
+    : QAbstractListModel(parent), m_rows(rows), m_marked(marked)
+{
+}
 
 int RosterModel::rowCount(const QModelIndex &parent) const
 {
@@ -44,49 +47,41 @@ QHash<int, QByteArray> RosterModel::roleNames() const
     };
 }
 
-void RosterModel::resetRoster(const QList<CondemnedTrack> &roster, const QSet<QString> &marked)
+void RosterModel::beginRosterReset()
 {
-    const auto before = m_rows.size();
     beginResetModel();
-    m_rows = roster;
-    m_marked = marked;
+}
+
+void RosterModel::endRosterReset(qsizetype rowsBefore)
+{
     endResetModel();
-    if (m_rows.size() != before)
+    if (m_rows.size() != rowsBefore)
         Q_EMIT countChanged();
 }
 
-void RosterModel::updateMarks(const QSet<QString> &marked)
+void RosterModel::marksReplaced(const QSet<QString> &before)
 {
-    const auto old = std::exchange(m_marked, marked);
     for (int row = 0; row < m_rows.size(); ++row) {
         const auto &id = m_rows.at(row).persistentID;
-        if (!id.isEmpty() && old.contains(id) != m_marked.contains(id)) {
+        if (!id.isEmpty() && before.contains(id) != m_marked.contains(id)) {
             const auto at = index(row);
             Q_EMIT dataChanged(at, at, {MarkedRole});
         }
     }
 }
 
-void RosterModel::updateMark(int row, bool marked)
+void RosterModel::markChanged(int row)
 {
     if (row < 0 || row >= m_rows.size())
         return;
-    const auto &id = m_rows.at(row).persistentID;
-    if (id.isEmpty() || m_marked.contains(id) == marked)
-        return;
-    if (marked)
-        m_marked.insert(id);
-    else
-        m_marked.remove(id);
     const auto at = index(row);
     Q_EMIT dataChanged(at, at, {MarkedRole});
 }
 
-void RosterModel::updateStrikeState(int row, const CondemnedTrack::StrikeState &state)
+void RosterModel::strikeStateChanged(int row)
 {
     if (row < 0 || row >= m_rows.size())
         return;
-    m_rows[row].strikeState = state;
     const auto at = index(row);
     Q_EMIT dataChanged(at, at, {StrikeStateRole});
 }

@@ -6,6 +6,8 @@
 #include <QSet>
 
 // The roster as the screens see it: one row per subject. A strike changes its own row only.
+// It reads the engine's own roster and marks, so a roster of a million rows is never held twice
+// (a copy here would be detached, whole, by the first strike or mark).
 class RosterModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,23 +28,25 @@ public:
     };
     Q_ENUM(Role)
 
-    explicit RosterModel(QObject *parent = nullptr);
+    RosterModel(const QList<CondemnedTrack> &rows, const QSet<QString> &marked, QObject *parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    // The engine tells the model what changed.
-    void resetRoster(const QList<CondemnedTrack> &roster, const QSet<QString> &marked);
-    void updateMarks(const QSet<QString> &marked);
+    // The engine tells the model what changed, around or after changing it.
+    void beginRosterReset();
+    void endRosterReset(qsizetype rowsBefore);
+    // The marks were replaced; `before` is what they were.
+    void marksReplaced(const QSet<QString> &before);
     // One row marked or unmarked: dataChanged for that row's MarkedRole only.
-    void updateMark(int row, bool marked);
-    void updateStrikeState(int row, const CondemnedTrack::StrikeState &state);
+    void markChanged(int row);
+    void strikeStateChanged(int row);
 
 Q_SIGNALS:
     void countChanged();
 
 private:
-    QList<CondemnedTrack> m_rows;
-    QSet<QString> m_marked;
+    const QList<CondemnedTrack> &m_rows;
+    const QSet<QString> &m_marked;
 };

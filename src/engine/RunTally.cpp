@@ -1,5 +1,7 @@
 #include "engine/RunTally.h"
 
+#include "engine/StayedModel.h"
+
 #include <algorithm>
 
 RunTally::RunTally(const QList<CondemnedTrack> &roster, const QSet<QString> &marked, const FlatIndex &rowOf)
@@ -63,6 +65,8 @@ void RunTally::recount(std::optional<int> warrantSection, bool marksFromRoster, 
     m_warrantSection = warrantSection;
     m_struck = 0;
     m_absent = 0;
+    if (m_stayedModel)
+        m_stayedModel->beginListReset();
     m_stayedRows.clear();
     m_stayedLines.clear();
     if (freshRead) {
@@ -84,6 +88,8 @@ void RunTally::recount(std::optional<int> warrantSection, bool marksFromRoster, 
             m_stayedLines.append(stayedLine(track));
         }
     }
+    if (m_stayedModel)
+        m_stayedModel->endListReset();
     if (marksFromRoster) {
         m_markedTracks = int(m_marked.size());
     } else {
@@ -113,10 +119,18 @@ void RunTally::noteStateChange(int row, const StrikeState &from, const StrikeSta
     // A run goes in roster order, so the place is nearly always at the end.
     const auto at = qsizetype(std::lower_bound(m_stayedRows.cbegin(), m_stayedRows.cend(), row) - m_stayedRows.cbegin());
     if (isStayed) {
+        if (m_stayedModel)
+            m_stayedModel->beginLineInserted(int(at));
         m_stayedRows.insert(at, row);
         m_stayedLines.insert(at, stayedLine(m_roster.at(row)));
+        if (m_stayedModel)
+            m_stayedModel->endLineInserted();
     } else {
+        if (m_stayedModel)
+            m_stayedModel->beginLineRemoved(int(at));
         m_stayedRows.remove(at);
         m_stayedLines.remove(at);
+        if (m_stayedModel)
+            m_stayedModel->endLineRemoved();
     }
 }

@@ -12,6 +12,8 @@
 // The aftermath's tallies over the whole roster (struck, stayed, reprieved, absent, marked tracks)
 // and the unheard count of the last run. The roster, its marks and its index stay the engine's; the
 // tallies follow each change as it is made, so reading them costs nothing.
+class StayedModel;
+
 class RunTally
 {
 public:
@@ -31,6 +33,8 @@ public:
     void noteStateChange(int row, const StrikeState &from, const StrikeState &to);
     // Whether it moved.
     bool setUnheard(int count);
+    // The list model over stayedLines() that is told of every change to them.
+    void setStayedModel(StayedModel *model) { m_stayedModel = model; }
 
     [[nodiscard]] int struck() const { return m_struck; }
     [[nodiscard]] int stayed() const { return int(m_stayedRows.size()); }
@@ -62,4 +66,5 @@ private:
     int m_unheard = 0;
     QList<int> m_stayedRows;
     QStringList m_stayedLines;
+    StayedModel *m_stayedModel = nullptr;
 };

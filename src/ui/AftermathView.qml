@@ -85,18 +85,38 @@ CenteredScreen {
             kerning: 1.2
             color: Theme.blood
         }
-        Repeater {
-            model: Engine.stayedLines
+        // Built only as far as it shows: a run may stay thousands. Past a dozen lines the list
+        // scrolls within its own height, so the rest of the screen stays in view.
+        ListView {
+            id: stayedList
+            objectName: "stayedList"
+            readonly property int shownLines: 12
+            width: stayedBlock.parent ? stayedBlock.parent.width : 0
+            height: count > 0 ? Math.min(count, shownLines) * (lineProbe.implicitHeight + spacing) - spacing : 0
+            spacing: 6
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: count > shownLines
+            model: Engine.stayedModel
             delegate: Caption {
-                required property string modelData
+                required property string line
                 objectName: "stayedLine"
-                anchors.horizontalCenter: parent.horizontalCenter
+                width: ListView.view.width
+                horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
-                text: modelData
+                text: line
                 size: 11
                 weight: Font.DemiBold
                 kerning: 1.2
                 color: Theme.ash
+            }
+            // The height of one line, whatever the font gives.
+            Caption {
+                id: lineProbe
+                visible: false
+                text: "X"
+                size: 11
+                weight: Font.DemiBold
             }
         }
         Caption {

@@ -3,6 +3,7 @@
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
+#include "engine/StayedModel.h"
 #include "records/CondemnedTrack.h"
 #include "records/Phase.h"
 #include "update/UpdateCheck.h"
@@ -70,6 +71,14 @@ struct RosterModelForeign
     QML_FOREIGN(RosterModel)
     QML_NAMED_ELEMENT(RosterModel)
     QML_UNCREATABLE("The engine owns the roster.")
+};
+
+struct StayedModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(StayedModel)
+    QML_NAMED_ELEMENT(StayedModel)
+    QML_UNCREATABLE("The engine owns the stayed.")
 };
 
 // The phase's kind and the strike's case, read by name: Phase.Roster, StrikeState.Struck, …

@@ -31,6 +31,8 @@ private slots:
     void unheardPartOnlyWhenSomeWentUnheard();
     void demonstrationOffersOnlyAdjournAndTheWayOut();
     void buttonsCallTheEngine();
+    void manyStayedBuildOnlyTheLinesInView_data();
+    void manyStayedBuildOnlyTheLinesInView();
     void stampIsFramedAndTilted();
     void accessibility();
 
@@ -288,6 +290,39 @@ void AftermathTest::demonstrationOffersOnlyAdjournAndTheWayOut()
     m_harness->click(leave);
     QVERIFY(!AxwrightDemo::isActive());
     QCOMPARE(m_engine->phase(), Phase::credentials());
+}
+
+void AftermathTest::manyStayedBuildOnlyTheLinesInView_data()
+{
+    QTest::addColumn<int>("stayed");
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("most"); // the lines in view and the list's small cache around them
+    QTest::addRow("three: every line") << 3 << 3 << 3;
+    QTest::addRow("a dozen: every line") << 12 << 12 << 12;
+    QTest::addRow("two thousand: about a dozen") << 2000 << 12 << 60;
+}
+
+void AftermathTest::manyStayedBuildOnlyTheLinesInView()
+{
+    QFETCH(int, stayed);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    using S = CondemnedTrack::StrikeState;
+    QList<Row> rows;
+    for (int i = 0; i < stayed; ++i)
+        rows.append({QStringLiteral("Stayed %1").arg(i), QStringLiteral("Artist"), true, S::failed("MUSIC REFUSED THE ORDER")});
+    seedAftermath(rows, false);
+    QVERIFY(loadView(false));
+    QTRY_VERIFY(shows("stayedBlock"));
+
+    const auto lines = stayedLines();
+    QVERIFY2(lines.size() >= least && lines.size() <= most, qPrintable(QString::number(lines.size())));
+    QCOMPARE(lines.first(), QStringLiteral("Stayed 0 · Artist"));
+    QCOMPARE(item("stayedList")->property("count").toInt(), stayed);
+    // However many were stayed, the ways on stay within the window.
+    auto *row = item("buttonRow");
+    const auto bottom = row->mapToScene(QPointF(0, row->height())).y();
+    QVERIFY2(bottom <= m_view->window()->height(), qPrintable(QString::number(bottom)));
 }
 
 void AftermathTest::buttonsCallTheEngine()

@@ -1,0 +1,35 @@
+#pragma once
+
+// The floor of a roll: the same bytes written with the roll's own protocol and nothing else — a
+// fresh temporary file beside the target, write, fsync, rename, then fsync of the folder.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+inline bool writeDurably(const QString &folder, const QByteArray &bytes)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    const QByteArray temporary = dir + "/.floor.tmp";
+    const QByteArray target = dir + "/floor.txt";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    const int folderFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    ::unlink(temporary.constData());
+    return ok;
+}
+
+inline void removeFloorFile(const QString &folder)
+{
+    QFile::remove(folder + QStringLiteral("/floor.txt"));
+}
