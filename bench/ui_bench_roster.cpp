@@ -2,7 +2,7 @@
 // frame, and the memory the screen takes, at 1,000 and 100,000 rows. The list builds only the
 // rows in view, so the first frame at 100,000 rows should cost about what it costs at 1,000.
 
-#include "ui/ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
@@ -70,7 +70,7 @@ void firstFrame(benchmark::State &state)
         engine.setOffice(&office);
         engine.seedState(roster, marked, std::nullopt, 0);
         engine.setPhase(Phase::roster());
-        auto harness = std::make_unique<ViewHarness>(&engine, &office, &updates);
+        auto harness = std::make_unique<WindowHarness>(&engine, &office, &updates);
         const double before = residentBytes();
         state.ResumeTiming();
 

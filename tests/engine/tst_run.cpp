@@ -4,6 +4,9 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
+#include "support/RecordingWorkspace.h"
+#include "support/StandInLibrary.h"
+#include "support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -58,10 +61,10 @@ class TestRun : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
-    std::unique_ptr<harness::Library> m_music;
+    std::unique_ptr<StandInLibrary> m_music;
 
     ExecutionEngine &engine() { return *m_engine; }
     QString documents() const { return m_home.path() + QStringLiteral("/Documents"); }
@@ -113,7 +116,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        harness::useHome(m_home.path());
+        m_home.useLibrary();
+        TestHome::closeCourt();
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "300");
         AxwrightDemo::setActive(false);
     }
@@ -121,7 +125,7 @@ private Q_SLOTS:
     {
         QDir(documents()).removeRecursively();
         QFile::remove(documents());
-        m_music = std::make_unique<harness::Library>();
+        m_music = std::make_unique<StandInLibrary>();
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setOffice(&m_court->office());
@@ -139,10 +143,10 @@ private Q_SLOTS:
         const QStringList tracks{"Alpha|One", "Bravo|Two", "Charlie|Three", "Delta|Four", "Echo|Five"};
         const auto ids = prepare(tracks, harness::Court::warrant(1.7e12, subjectsOf(tracks)));
         QCOMPARE(engine().marked().size(), 5);
-        m_music->remove(ids[2]);
-        m_music->rename(ids[3], QStringLiteral("Delta (Live)"));
-        std::unique_ptr<harness::LibraryLock> lock;
-        atSentence(5, [&] { lock = std::make_unique<harness::LibraryLock>(harness::libraryPath()); });
+        QVERIFY(m_music->remove(ids[2]));
+        QVERIFY(m_music->rename(ids[3], QStringLiteral("Delta (Live)")));
+        std::unique_ptr<LibraryLock> lock;
+        atSentence(5, [&] { lock = std::make_unique<LibraryLock>(MusicLibrary::defaultPath()); });
 
         seal();
         QCOMPARE(engine().phase(), Phase::executing());
@@ -182,8 +186,8 @@ private Q_SLOTS:
     void everyTrackAlreadyGone()
     {
         const auto ids = prepare({"A|1", "B|2"});
-        m_music->remove(ids[0]);
-        m_music->remove(ids[1]);
+        QVERIFY(m_music->remove(ids[0]));
+        QVERIFY(m_music->remove(ids[1]));
         seal();
         waitForTheEnd();
         QCOMPARE(engine().phase(), Phase::aftermath(false));
@@ -196,7 +200,7 @@ private Q_SLOTS:
     {
         const QStringList tracks{"A|1", "B|2", "C|3", "D|4", "E|5"};
         const auto ids = prepare(tracks, harness::Court::warrant(42, subjectsOf(tracks)));
-        atSentence(3, [&] { m_music->setConsent(false); });
+        atSentence(3, [&] { QVERIFY(m_music->setConsent(false)); });
         seal();
         waitForTheEnd();
         QCOMPARE(engine().phase(), Phase::consentWithheld(true));
@@ -346,14 +350,14 @@ private Q_SLOTS:
     void retryTheStayed()
     {
         const auto ids = prepare({"A|1", "B|2", "C|3"});
-        m_music->rename(ids[1], QStringLiteral("B (Demo)"));
+        QVERIFY(m_music->rename(ids[1], QStringLiteral("B (Demo)")));
         const auto firstSealed = QDateTime::currentSecsSinceEpoch();
         seal();
         waitForTheEnd();
         QCOMPARE(engine().stayedCount(), 1);
         QCOMPARE(engine().struckCount(), 2);
 
-        m_music->rename(ids[1], QStringLiteral("B"));
+        QVERIFY(m_music->rename(ids[1], QStringLiteral("B")));
         engine().retryTheStayed();
         QCOMPARE(engine().phase(), Phase::roster());
         QVERIFY(engine().ceremonyShown());
@@ -401,7 +405,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(states(), (QList<StrikeState::Kind>{StrikeState::Kind::Pending, StrikeState::Kind::Pending}));
         QCOMPARE(m_music->ids(), ids);
-        QCOMPARE(harness::integrityOf(harness::libraryPath()), QStringLiteral("ok"));
+        QCOMPARE(harness::integrityOf(MusicLibrary::defaultPath()), QStringLiteral("ok"));
 
         engine().sealCompleted(); // tried again while the obstacle stands
         QVERIFY(engine().rollError());
@@ -473,25 +477,25 @@ private Q_SLOTS:
 
     void viewingRolls()
     {
-        harness::RecordingWorkspace workspace;
+        RecordingWorkspace workspace;
         engine().viewRoll(); // no roll yet
-        QVERIFY(workspace.calls.isEmpty());
+        QVERIFY(workspace.calls().isEmpty());
 
         ExecutionEngine::viewRollsFolder();
         QVERIFY(QFileInfo(MortuaryRoll::folderURL()).isDir());
-        QCOMPARE(workspace.calls, QStringList{"openFolder " + MortuaryRoll::folderURL()});
-        workspace.calls.clear();
-        workspace.canOpenFolders = false;
+        QCOMPARE(workspace.lines(), QStringList{"openFolder " + MortuaryRoll::folderURL()});
+        workspace.clear();
+        workspace.opensFolders = false;
         ExecutionEngine::viewRollsFolder();
-        QCOMPARE(workspace.calls, (QStringList{"openFolder " + MortuaryRoll::folderURL(), "revealFile " + MortuaryRoll::folderURL()}));
+        QCOMPARE(workspace.lines(), (QStringList{"openFolder " + MortuaryRoll::folderURL(), "revealFile " + MortuaryRoll::folderURL()}));
 
         prepare({"A|1"});
         seal();
         waitForTheEnd();
-        workspace.calls.clear();
+        workspace.clear();
         engine().viewRoll();
         const auto path = engine().roll()->fileURL();
-        QCOMPARE(workspace.calls, (QStringList{"revealFile " + path, "openFile " + path}));
+        QCOMPARE(workspace.lines(), (QStringList{"revealFile " + path, "openFile " + path}));
     }
 
     // Killed in the middle of a run: the roll names every track that is gone, the library is sound.
@@ -517,8 +521,8 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(10000));
         QVERIFY2(said.contains("SENTENCE 8\n"), said.constData());
 
-        QCOMPARE(harness::integrityOf(harness::libraryPath()), QStringLiteral("ok"));
-        m_music = std::make_unique<harness::Library>(harness::Library::Existing{});
+        QCOMPARE(harness::integrityOf(MusicLibrary::defaultPath()), QStringLiteral("ok"));
+        m_music = std::make_unique<StandInLibrary>(StandInLibrary::Existing{});
         const auto left = m_music->ids();
         QStringList deleted;
         for (int i = 0; i < ids.size(); ++i) {
