@@ -32,6 +32,19 @@ QString TestHome::useLibrary(const QString &name) const
     return path;
 }
 
+QProcessEnvironment TestHome::environmentAt(const QString &home)
+{
+    QDir().mkpath(home);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), home + QStringLiteral("/library.sqlite"));
+    return environment;
+}
+
 void TestHome::closeCourt()
 {
     qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -31,6 +32,11 @@ public:
     // Never the real court, whatever the machine's environment says: an office that is not
     // pointed at a test court by hand asks a closed port on this machine.
     static void closeCourt();
+
+    // For another program the test starts: this process's environment with HOME and the XDG
+    // folders in `home` (made when missing), the stand-in library at home/library.sqlite and
+    // the court at a closed port, so that it touches nothing of the user's.
+    [[nodiscard]] static QProcessEnvironment environmentAt(const QString &home);
 
 private:
     QTemporaryDir m_dir;
