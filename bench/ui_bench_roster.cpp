@@ -4,7 +4,7 @@
 // The aftermath likewise with 10 and 10,000 stayed subjects. Only the loading and the frame are
 // timed: the engine is made and torn down outside the clock.
 
-#include "ui/ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
@@ -72,7 +72,7 @@ void firstFrame(benchmark::State &state)
         engine->setOffice(&office);
         engine->seedState(roster, marked, std::nullopt, 0);
         engine->setPhase(Phase::roster());
-        auto harness = std::make_unique<ViewHarness>(engine.get(), &office, &updates);
+        auto harness = std::make_unique<WindowHarness>(engine.get(), &office, &updates);
         const double before = residentBytes();
         state.ResumeTiming();
 
@@ -116,7 +116,7 @@ void aftermathFirstFrame(benchmark::State &state)
             engine->setStrikeState(CondemnedTrack::StrikeState::failed(QStringLiteral("MUSIC REFUSED THE ORDER")),
                                    track.persistentID);
         engine->setPhase(Phase::aftermath(false));
-        auto harness = std::make_unique<ViewHarness>(engine.get(), &office, &updates);
+        auto harness = std::make_unique<WindowHarness>(engine.get(), &office, &updates);
         state.ResumeTiming();
 
         harness->load(QStringLiteral("AftermathView"), {{QStringLiteral("halted"), false}}, {1000, 760});

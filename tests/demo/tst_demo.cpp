@@ -7,6 +7,8 @@
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"
+#include "support/StandInLibrary.h"
+#include "support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -66,7 +68,7 @@ class TestDemo : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
     int m_bridgesMade = 0;
@@ -102,7 +104,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        harness::useHome(m_home.path());
+        m_home.useLibrary();
+        TestHome::closeCourt();
     }
     void init()
     {
@@ -388,10 +391,10 @@ private Q_SLOTS:
     void touchesNothing()
     {
         {
-            harness::Library music;
+            StandInLibrary music;
             music.add({"Real|Track", "Other|Track"});
         }
-        const auto library = digestOf(harness::libraryPath());
+        const auto library = digestOf(MusicLibrary::defaultPath());
         QVERIFY(!library.isEmpty());
         m_court->pair();
         m_court->serve(harness::Court::warrant(99, {{"Real", "Track"}}));
@@ -420,7 +423,7 @@ private Q_SLOTS:
         QCOMPARE(m_bridgesMade, 0);
         QVERIFY(!engine().roll());
         QVERIFY(!QFileInfo::exists(MortuaryRoll::folderURL()));
-        QCOMPARE(digestOf(harness::libraryPath()), library);
+        QCOMPARE(digestOf(MusicLibrary::defaultPath()), library);
         QVERIFY(m_court->requests().isEmpty());
         QCOMPARE(m_court->store().reads, reads);
         QCOMPARE(m_court->store().removals, 0);

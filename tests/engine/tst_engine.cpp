@@ -5,6 +5,9 @@
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"
+#include "support/RecordingWorkspace.h"
+#include "support/StandInLibrary.h"
+#include "support/TestHome.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -18,7 +21,7 @@ class TestEngine : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
     int m_bridgesMade = 0;
@@ -62,7 +65,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        harness::useHome(m_home.path());
+        m_home.useLibrary();
+        TestHome::closeCourt();
         AxwrightDemo::setActive(false);
     }
 
@@ -212,20 +216,20 @@ private Q_SLOTS:
         QFETCH(bool, flag);
         QFETCH(int, rows);
         {
-            harness::Library music;
+            StandInLibrary music;
             if (library == "tracks")
                 music.add({"One|A", "Two|B", "Three|C"});
             else if (library == "no block")
-                music.deleteBlock();
+                QVERIFY(music.deleteBlock());
             else if (library == "no consent")
-                music.setConsent(false);
+                QVERIFY(music.setConsent(false));
         }
         if (library == "broken") {
-            QFile file(harness::libraryPath());
+            QFile file(MusicLibrary::defaultPath());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("this is not a library at all, only words in a file that claims to be one");
         } else if (library == "missing") {
-            QVERIFY(QFile::remove(harness::libraryPath()));
+            QVERIFY(QFile::remove(MusicLibrary::defaultPath()));
         }
 
         QStringList seen;
@@ -261,7 +265,7 @@ private Q_SLOTS:
 
     void oneBridgeForEveryRead()
     {
-        harness::Library music;
+        StandInLibrary music;
         music.add({"One|A"});
         QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
         present();
@@ -273,7 +277,7 @@ private Q_SLOTS:
 
     void duplicatesKeepTheFirst()
     {
-        harness::Library music;
+        StandInLibrary music;
         const auto ids = music.add({"One|A", "Two|B", "Three|C"});
         music.toBlock({ids[0], ids[2]});
         present();
@@ -284,7 +288,7 @@ private Q_SLOTS:
     // Without a warrant both times the user's choices survive a re-read, even one that failed between.
     void marksWithoutAWarrant()
     {
-        harness::Library music;
+        StandInLibrary music;
         const auto ids = music.add({"One|A", "Two|B", "Three|C", "Four|D", "Five|E"});
         present();
         QCOMPARE(engine().marked().size(), 5);
@@ -293,13 +297,13 @@ private Q_SLOTS:
         engine().toggle(engine().roster().at(1)); // unmark Two
         music.removeFromBlock(ids[4]);            // Five leaves the Block
         const auto six = music.add({"Six|F"});    // Six arrives
-        music.setConsent(false);
+        QVERIFY(music.setConsent(false));
         read();
         QCOMPARE(engine().phase(), Phase::consentWithheld(false));
         QCOMPARE(engine().roster().size(), 5); // a failed read leaves everything in place
         QCOMPARE(engine().marked().size(), 4);
 
-        music.setConsent(true);
+        QVERIFY(music.setConsent(true));
         present();
         QCOMPARE(engine().phase(), Phase::roster());
         QCOMPARE(rosterIDs(), (QStringList{ids[0], ids[1], ids[2], ids[3], six[0]}));
@@ -310,7 +314,7 @@ private Q_SLOTS:
     // Under the same warrant choices survive; a new warrant brings back the defaults.
     void marksUnderAWarrant()
     {
-        harness::Library music;
+        StandInLibrary music;
         const auto ids = music.add({"One|A", "Two|B", "Three|C", "Four|D", "Five|E"});
         m_court->pair();
         m_court->serve(harness::Court::warrant(1000, {{"two", "b"}, {"FOUR", "D"}, {"Absent", "Nobody"}}));
@@ -345,7 +349,7 @@ private Q_SLOTS:
     // The court's warrant names subjects the library lacks: an empty Block is still a roster.
     void emptyBlockUnderAWarrant()
     {
-        harness::Library music;
+        StandInLibrary music;
         m_court->pair();
         m_court->serve(harness::Court::warrant(3000, {{"Lost", "L"}, {"Missing", "M"}}));
         present();
@@ -360,7 +364,7 @@ private Q_SLOTS:
     // A warrant that disappears brings back the plain Block, every row marked.
     void warrantWithdrawn()
     {
-        harness::Library music;
+        StandInLibrary music;
         const auto ids = music.add({"One|A", "Two|B"});
         m_court->pair();
         m_court->serve(harness::Court::warrant(4000, {{"Two", "B"}}));
@@ -385,7 +389,7 @@ private Q_SLOTS:
     void aStaleReadAfterAnUnmark()
     {
         QFETCH(bool, consentWithdrawn);
-        harness::Library music;
+        StandInLibrary music;
         const auto ids = music.add({"One|A", "Two|B", "Three|C"});
         m_court->pair();
         const auto standing = harness::Court::warrant(1000, {{"One", "A"}, {"Two", "B"}, {"Three", "C"}});
@@ -404,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(engine().phase(), Phase::roster());
         engine().toggle(engine().roster().at(1)); // unmark Two
         if (consentWithdrawn)
-            music.setConsent(false);
+            QVERIFY(music.setConsent(false));
         const auto roster = rosterIDs();
         QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
         QSignalSpy marks(m_engine.get(), &ExecutionEngine::markedChanged);
@@ -424,7 +428,7 @@ private Q_SLOTS:
     // No read starts under an open writ or during a run, and a change of marks tears the writ up.
     void theWritHoldsTheMarks()
     {
-        harness::Library music;
+        StandInLibrary music;
         const auto ids = music.add({"One|A", "Two|B"});
         present();
         engine().setCeremonyShown(true);
@@ -452,19 +456,19 @@ private Q_SLOTS:
 
     void openMusic()
     {
-        harness::RecordingWorkspace workspace;
+        RecordingWorkspace workspace;
         engine().openMusic();
-        QCOMPARE(workspace.calls, QStringList{"findApplication com.apple.Music"});
-        workspace.calls.clear();
-        workspace.musicPath = QStringLiteral("/opt/music/music.desktop");
+        QCOMPARE(workspace.lines(), QStringList{"findApplication com.apple.Music"});
+        workspace.clear();
+        workspace.applicationPath = QStringLiteral("/opt/music/music.desktop");
         engine().openMusic();
-        QCOMPARE(workspace.calls, (QStringList{"findApplication com.apple.Music", "openApplication /opt/music/music.desktop"}));
+        QCOMPARE(workspace.lines(), (QStringList{"findApplication com.apple.Music", "openApplication /opt/music/music.desktop"}));
     }
 
     // A destroyed engine is left alone by the read it started.
     void aReadOutlivesItsEngine()
     {
-        harness::Library music;
+        StandInLibrary music;
         music.add({"One|A"});
         engine().presentCredentials();
         QCOMPARE(engine().phase(), Phase::loading());

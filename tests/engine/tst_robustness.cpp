@@ -5,6 +5,8 @@
 #include "engine/ExecutionEngine.h"
 #include "music/standin/MusicLibrary.h"
 #include "support/StandInScripting.h"
+#include "support/StandInLibrary.h"
+#include "support/TestHome.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -100,33 +102,26 @@ class TestRobustness : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
 
     ExecutionEngine &engine() { return *m_engine; }
-    QString documents() const { return m_home.path() + QStringLiteral("/Documents"); }
+    QString documents() const { return m_home.documents(); }
 
     // A fresh library holding the tracks, all on The Block, added in one transaction each.
     static QStringList makeLibrary(const QList<LibraryTrack> &tracks)
     {
-        QFile::remove(harness::libraryPath());
-        [] { QVERIFY(MusicLibrary::create(harness::libraryPath())); }();
-        auto opened = MusicLibrary::open(harness::libraryPath(), MusicLibrary::Opening::MustExist, 5000);
-        if (!opened)
-            return {};
-        auto &library = *opened.value();
-        const auto block = library.createBlock();
+        StandInLibrary library;
         const auto ids = library.addTracks(tracks);
-        if (!block || !ids || !library.addToPlaylist(block.value(), ids.value()))
-            return {};
-        return ids.value();
+        library.toBlock(ids);
+        return ids;
     }
 
     static QHash<QString, LibraryTrack> libraryNow()
     {
         QHash<QString, LibraryTrack> now;
-        auto opened = MusicLibrary::open(harness::libraryPath(), MusicLibrary::Opening::MustExist, 5000);
+        auto opened = MusicLibrary::open(MusicLibrary::defaultPath(), MusicLibrary::Opening::MustExist, 5000);
         if (!opened)
             return now;
         const auto all = opened.value()->tracks();
@@ -175,8 +170,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        harness::useHome(m_home.path());
-        qputenv("XDG_DOCUMENTS_DIR", documents().toUtf8());
+        m_home.useLibrary();
+        TestHome::closeCourt();
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "250");
         AxwrightDemo::setActive(false);
     }
@@ -288,7 +283,7 @@ private Q_SLOTS:
 
         qint64 took = 0;
         {
-            harness::LibraryLock lock(harness::libraryPath());
+            LibraryLock lock(MusicLibrary::defaultPath());
             QElapsedTimer clock;
             clock.start();
             seal();
@@ -313,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(!roll.contains(QStringLiteral("HALTED")));
         // Once the lock is gone the library is whole and sound.
         QCOMPARE(libraryNow().size(), 6);
-        QCOMPARE(harness::integrityOf(harness::libraryPath()), QStringLiteral("ok"));
+        QCOMPARE(harness::integrityOf(MusicLibrary::defaultPath()), QStringLiteral("ok"));
     }
 
     // The disk fills while the roll is written: no roll, no strike; once there is room the

@@ -5,6 +5,9 @@
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
 #include "support/StandInScripting.h"
+#include "support/RecordingWorkspace.h"
+#include "support/StandInLibrary.h"
+#include "support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -60,10 +63,10 @@ class TestRun : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
-    std::unique_ptr<harness::Library> m_music;
+    std::unique_ptr<StandInLibrary> m_music;
 
     ExecutionEngine &engine() { return *m_engine; }
     QString documents() const { return m_home.path() + QStringLiteral("/Documents"); }
@@ -115,7 +118,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        harness::useHome(m_home.path());
+        m_home.useLibrary();
+        TestHome::closeCourt();
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "300");
         AxwrightDemo::setActive(false);
     }
@@ -123,7 +127,7 @@ private Q_SLOTS:
     {
         QDir(documents()).removeRecursively();
         QFile::remove(documents());
-        m_music = std::make_unique<harness::Library>();
+        m_music = std::make_unique<StandInLibrary>();
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setScriptingFactory(standInScriptingFactory());
@@ -142,10 +146,10 @@ private Q_SLOTS:
         const QStringList tracks{"Alpha|One", "Bravo|Two", "Charlie|Three", "Delta|Four", "Echo|Five"};
         const auto ids = prepare(tracks, harness::Court::warrant(1.7e12, subjectsOf(tracks)));
         QCOMPARE(engine().marked().size(), 5);
-        m_music->remove(ids[2]);
-        m_music->rename(ids[3], QStringLiteral("Delta (Live)"));
-        std::unique_ptr<harness::LibraryLock> lock;
-        atSentence(5, [&] { lock = std::make_unique<harness::LibraryLock>(harness::libraryPath()); });
+        QVERIFY(m_music->remove(ids[2]));
+        QVERIFY(m_music->rename(ids[3], QStringLiteral("Delta (Live)")));
+        std::unique_ptr<LibraryLock> lock;
+        atSentence(5, [&] { lock = std::make_unique<LibraryLock>(MusicLibrary::defaultPath()); });
 
         seal();
         QCOMPARE(engine().phase(), Phase::executing());
@@ -185,8 +189,8 @@ private Q_SLOTS:
     void everyTrackAlreadyGone()
     {
         const auto ids = prepare({"A|1", "B|2"});
-        m_music->remove(ids[0]);
-        m_music->remove(ids[1]);
+        QVERIFY(m_music->remove(ids[0]));
+        QVERIFY(m_music->remove(ids[1]));
         seal();
         waitForTheEnd();
         QCOMPARE(engine().phase(), Phase::aftermath(false));
@@ -199,7 +203,7 @@ private Q_SLOTS:
     {
         const QStringList tracks{"A|1", "B|2", "C|3", "D|4", "E|5"};
         const auto ids = prepare(tracks, harness::Court::warrant(42, subjectsOf(tracks)));
-        atSentence(3, [&] { m_music->setConsent(false); });
+        atSentence(3, [&] { QVERIFY(m_music->setConsent(false)); });
         seal();
         waitForTheEnd();
         QCOMPARE(engine().phase(), Phase::consentWithheld(true));
@@ -349,14 +353,14 @@ private Q_SLOTS:
     void retryTheStayed()
     {
         const auto ids = prepare({"A|1", "B|2", "C|3"});
-        m_music->rename(ids[1], QStringLiteral("B (Demo)"));
+        QVERIFY(m_music->rename(ids[1], QStringLiteral("B (Demo)")));
         const auto firstSealed = QDateTime::currentSecsSinceEpoch();
         seal();
         waitForTheEnd();
         QCOMPARE(engine().stayedCount(), 1);
         QCOMPARE(engine().struckCount(), 2);
 
-        m_music->rename(ids[1], QStringLiteral("B"));
+        QVERIFY(m_music->rename(ids[1], QStringLiteral("B")));
         engine().retryTheStayed();
         QCOMPARE(engine().phase(), Phase::roster());
         QVERIFY(engine().ceremonyShown());
@@ -404,7 +408,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(states(), (QList<StrikeState::Kind>{StrikeState::Kind::Pending, StrikeState::Kind::Pending}));
         QCOMPARE(m_music->ids(), ids);
-        QCOMPARE(harness::integrityOf(harness::libraryPath()), QStringLiteral("ok"));
+        QCOMPARE(harness::integrityOf(MusicLibrary::defaultPath()), QStringLiteral("ok"));
 
         engine().sealCompleted(); // tried again while the obstacle stands
         QVERIFY(engine().rollError());
@@ -476,25 +480,25 @@ private Q_SLOTS:
 
     void viewingRolls()
     {
-        harness::RecordingWorkspace workspace;
+        RecordingWorkspace workspace;
         engine().viewRoll(); // no roll yet
-        QVERIFY(workspace.calls.isEmpty());
+        QVERIFY(workspace.calls().isEmpty());
 
         ExecutionEngine::viewRollsFolder();
         QVERIFY(QFileInfo(MortuaryRoll::folderURL()).isDir());
-        QCOMPARE(workspace.calls, QStringList{"openFolder " + MortuaryRoll::folderURL()});
-        workspace.calls.clear();
-        workspace.canOpenFolders = false;
+        QCOMPARE(workspace.lines(), QStringList{"openFolder " + MortuaryRoll::folderURL()});
+        workspace.clear();
+        workspace.opensFolders = false;
         ExecutionEngine::viewRollsFolder();
-        QCOMPARE(workspace.calls, (QStringList{"openFolder " + MortuaryRoll::folderURL(), "revealFile " + MortuaryRoll::folderURL()}));
+        QCOMPARE(workspace.lines(), (QStringList{"openFolder " + MortuaryRoll::folderURL(), "revealFile " + MortuaryRoll::folderURL()}));
 
         prepare({"A|1"});
         seal();
         waitForTheEnd();
-        workspace.calls.clear();
+        workspace.clear();
         engine().viewRoll();
         const auto path = engine().roll()->fileURL();
-        QCOMPARE(workspace.calls, (QStringList{"revealFile " + path, "openFile " + path}));
+        QCOMPARE(workspace.lines(), (QStringList{"revealFile " + path, "openFile " + path}));
     }
 
     // Killed in the middle of a run: the roll names every track that is gone, the library is sound.
@@ -520,8 +524,8 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(10000));
         QVERIFY2(said.contains("SENTENCE 8\n"), said.constData());
 
-        QCOMPARE(harness::integrityOf(harness::libraryPath()), QStringLiteral("ok"));
-        m_music = std::make_unique<harness::Library>(harness::Library::Existing{});
+        QCOMPARE(harness::integrityOf(MusicLibrary::defaultPath()), QStringLiteral("ok"));
+        m_music = std::make_unique<StandInLibrary>(StandInLibrary::Existing{});
         const auto left = m_music->ids();
         QStringList deleted;
         for (int i = 0; i < ids.size(); ++i) {

@@ -1,11 +1,11 @@
 #include "roll/MortuaryRoll.h"
 #include "support/LogCapture.h"
+#include "support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <QRegularExpression>
@@ -26,7 +26,7 @@ class TestMortuaryRoll : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TestHome> m_home;
 
     static CondemnedTrack track(const QString &name, const QString &artist, const QString &album, int year,
                                 const QString &time)
@@ -65,7 +65,7 @@ private:
     {
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(start); }));
     }
-    QString documents() const { return m_home->path() + QStringLiteral("/Documents"); }
+    QString documents() const { return m_home->documents(); }
     QStringList everythingUnder(const QString &path) const
     {
         QStringList found;
@@ -91,10 +91,8 @@ private Q_SLOTS:
     void init()
     {
         // A home of its own for every test: Documents is $HOME/Documents, with no user-dirs file to say otherwise.
-        m_home = std::make_unique<QTemporaryDir>();
+        m_home = std::make_unique<TestHome>(TestHome::Documents::Absent);
         QVERIFY(m_home->isValid());
-        qputenv("HOME", QFile::encodeName(m_home->path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->path() + QStringLiteral("/.config")));
     }
 
     void fileSizeSignalIgnoredFromStartUp()

@@ -22,6 +22,7 @@ bool RecordingWorkspace::recorded(const char *operation, const QString &argument
 
 bool RecordingWorkspace::openURL(const QUrl &url)
 {
+    m_urls.append(url);
     return recorded("openURL", url.toString());
 }
 
@@ -37,7 +38,8 @@ bool RecordingWorkspace::revealFile(const QString &path)
 
 bool RecordingWorkspace::openFolder(const QString &path)
 {
-    return recorded("openFolder", path);
+    recorded("openFolder", path);
+    return opensFolders;
 }
 
 QString RecordingWorkspace::findApplication(const QString &identifier)
@@ -59,4 +61,28 @@ QStringList RecordingWorkspace::arguments(const QString &operation) const
             found.append(call.argument);
     }
     return found;
+}
+
+QStringList RecordingWorkspace::lines() const
+{
+    QStringList all;
+    for (const auto &call : m_calls)
+        all.append(call.operation + QLatin1Char(' ') + call.argument);
+    return all;
+}
+
+QStringList RecordingWorkspace::folders() const
+{
+    QStringList found;
+    for (const auto &call : m_calls) {
+        if (call.operation == QLatin1String("openFolder") || call.operation == QLatin1String("revealFile"))
+            found.append(call.argument);
+    }
+    return found;
+}
+
+void RecordingWorkspace::clear()
+{
+    m_calls.clear();
+    m_urls.clear();
 }

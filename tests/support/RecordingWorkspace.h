@@ -4,10 +4,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
-// A workspace for tests: records every call, opens nothing and reports success. While it lives
-// it is the installed workspace; the one before comes back when it goes.
+// A workspace for tests: records every call and opens nothing. While it lives it is the
+// installed workspace; the one before comes back when it goes.
 class RecordingWorkspace final : public Workspace
 {
 public:
@@ -32,14 +33,23 @@ public:
     [[nodiscard]] const QList<Call> &calls() const { return m_calls; }
     // The arguments of every call of one operation, in order.
     [[nodiscard]] QStringList arguments(const QString &operation) const;
-    void clear() { m_calls.clear(); }
+    // Every call as "operation argument", in order.
+    [[nodiscard]] QStringList lines() const;
+    // Every address asked for, in order.
+    [[nodiscard]] const QList<QUrl> &urls() const { return m_urls; }
+    // Every folder opened and every file revealed, in order.
+    [[nodiscard]] QStringList folders() const;
+    void clear();
 
     // What findApplication answers; empty (no such application) unless set.
     QString applicationPath;
+    // What openFolder answers: false stands for a desktop that cannot open a folder.
+    bool opensFolders = true;
 
 private:
     bool recorded(const char *operation, const QString &argument);
 
     Workspace *m_previous;
     QList<Call> m_calls;
+    QList<QUrl> m_urls;
 };

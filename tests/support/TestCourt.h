@@ -87,6 +87,9 @@ public:
     [[nodiscard]] QList<Request> requests() const { return m_requests; }
     [[nodiscard]] QList<Request> requests(QByteArrayView path) const;
     [[nodiscard]] int requestCount() const { return int(m_requests.size()); }
+    [[nodiscard]] int requestCount(QByteArrayView path) const { return int(requests(path).size()); }
+    // Forgets the requests received so far; the answers scripted stay.
+    void clearRequests() { m_requests.clear(); }
     // Connections accepted so far, answered or not.
     [[nodiscard]] int connectionCount() const { return m_connections; }
     [[nodiscard]] qint64 elapsedMs() const { return m_clock.elapsed(); }

@@ -1,4 +1,4 @@
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
@@ -64,7 +64,7 @@ private:
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<ExecutionEngine> m_engine;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
     QQuickItem *m_view = nullptr;
 };
 
@@ -77,8 +77,8 @@ static const QString proseDemonstration = QStringLiteral(
 void AftermathTest::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
-    qputenv("AXWRIGHT_MUSIC_LIBRARY", (m_home.path() + QStringLiteral("/no-library.sqlite")).toUtf8());
+    TestHome::closeCourt();
+    m_home.useLibrary(QStringLiteral("no-library.sqlite"));
 }
 
 void AftermathTest::init()
@@ -92,7 +92,7 @@ void AftermathTest::init()
     m_engine = std::make_unique<ExecutionEngine>();
     m_engine->setOffice(m_office.get());
     m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
-    m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), nullptr);
+    m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), nullptr);
 }
 
 void AftermathTest::cleanup()

@@ -3,6 +3,7 @@
 
 #include "Capture.h"
 #include "Theme.h"
+#include "support/TestHome.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -328,18 +329,11 @@ QProcessEnvironment tst_Capture::officeEnvironment()
     // library that does not exist: the launch touches nothing of the user's.
     const auto home = m_dir.filePath(QStringLiteral("home"));
     const auto runtime = m_dir.filePath(QStringLiteral("run"));
-    QDir().mkpath(home);
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    auto environment = QProcessEnvironment::systemEnvironment();
+    auto environment = TestHome::environmentAt(home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
-    environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), home + QStringLiteral("/library.sqlite"));
     environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
     return environment;
 }

@@ -1,4 +1,4 @@
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "AppShell.h"
 #include "CeremonyTexts.h"
@@ -77,7 +77,7 @@ private:
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<ExecutionEngine> m_engine;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
     QQuickItem *m_sheet = nullptr;
 };
 
@@ -85,9 +85,8 @@ void CeremonyTest::initTestCase()
 {
     QVERIFY(m_home.isValid());
     AxwrightDemo::setActive(false);
-    m_library = m_home.path() + QStringLiteral("/library.sqlite");
-    qputenv("AXWRIGHT_MUSIC_LIBRARY", m_library.toUtf8());
-    qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
+    m_library = m_home.useLibrary(QStringLiteral("library.sqlite"));
+    TestHome::closeCourt();
 }
 
 void CeremonyTest::init()
@@ -104,7 +103,7 @@ void CeremonyTest::init()
     m_engine = std::make_unique<ExecutionEngine>();
     m_engine->setScriptingFactory(standInScriptingFactory());
     m_engine->setOffice(m_office.get());
-    m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), nullptr);
+    m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), nullptr);
 }
 
 void CeremonyTest::cleanup()

@@ -1,4 +1,4 @@
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "court/WarrantOffice.h"
 #include "records/DemoFlag.h"
@@ -41,7 +41,7 @@ private:
     std::unique_ptr<ExecutionEngine> m_engine;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
 };
 
 void ControlReachTest::initTestCase()
@@ -49,7 +49,7 @@ void ControlReachTest::initTestCase()
     QVERIFY(m_home.isValid());
     QAccessible::setActive(true);
     // Nothing here may reach a real court.
-    qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
+    TestHome::closeCourt();
 }
 
 void ControlReachTest::init()
@@ -168,7 +168,7 @@ void ControlReachTest::unreachableControlsDoNothing()
         m_office = std::make_unique<WarrantOffice>(&m_store);
         m_engine->setOffice(m_office.get());
     }
-    m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+    m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
     const auto type = screen.endsWith(QLatin1String("sheet")) ? QStringLiteral("CeremonySheet")
                       : screen.startsWith(QLatin1String("roster")) ? QStringLiteral("RosterView")
                                                                     : QStringLiteral("WarrantOathSection");

@@ -3,9 +3,9 @@
 // seconds, the run on a real stand-in library, the aftermath, the Mortuary Roll on disk and the
 // report the court receives; then a run with a renamed and a locked subject, and their retry.
 
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
-#include "OfficeWindow.h"
+#include "EndToEndRoll.h"
 
 #include "AppShell.h"
 #include "Theme.h"
@@ -15,6 +15,7 @@
 #include "engine/ExecutionEngine.h"
 #include "support/RecordingWorkspace.h"
 #include "support/StandInScripting.h"
+#include "support/StandInLibrary.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
@@ -35,8 +36,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
-
-using e2e::Song;
 
 namespace {
 
@@ -89,13 +88,13 @@ class EndToEndTest : public QObject
     const QString m_service = QStringLiteral("Axwright-e2e-%1").arg(QCoreApplication::applicationPid());
     std::unique_ptr<TestCourt> m_court;
     std::unique_ptr<TokenStore> m_store;
-    std::unique_ptr<e2e::Library> m_music;
+    std::unique_ptr<StandInLibrary> m_music;
     std::unique_ptr<ExecutionEngine> m_engine;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<e2e::OfficeWindow> m_window;
+    std::unique_ptr<WindowHarness> m_window;
 
-    e2e::OfficeWindow &ui() { return *m_window; }
+    WindowHarness &ui() { return *m_window; }
     ExecutionEngine &engine() { return *m_engine; }
     QString rollPath(const QString &name) const { return QDir(MortuaryRoll::folderURL()).filePath(name); }
 
@@ -107,8 +106,8 @@ class EndToEndTest : public QObject
         m_engine->setOffice(m_office.get());
         // As at launch: the window opens once the office knows whether it is sworn.
         QTRY_VERIFY(!m_office->readingToken());
-        m_window = std::make_unique<e2e::OfficeWindow>(m_engine.get(), m_office.get(), m_updates.get());
-        QVERIFY(ui().window());
+        m_window = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
+        QVERIFY(ui().openOffice());
         // Tall enough that the whole roster, the divider and the foot stand in view at once.
         ui().window()->resize(1000, 900);
         QTRY_COMPARE(ui().window()->height(), 900);
@@ -120,7 +119,7 @@ class EndToEndTest : public QObject
         auto *button = ui().button(title);
         QVERIFY2(button, qPrintable(QStringLiteral("no button \"%1\" shows").arg(title)));
         QVERIFY2(button->isEnabled(), qPrintable(title));
-        QVERIFY2(ui().click(button), qPrintable(title));
+        QVERIFY2(ui().clickSettled(button), qPrintable(title));
     }
 
     void clickMark(const QString &subject)
@@ -128,7 +127,7 @@ class EndToEndTest : public QObject
         auto *box = ui().markBox(subject);
         QVERIFY2(box && box->isVisible(), qPrintable(subject));
         const bool was = box->property("marked").toBool();
-        QVERIFY(ui().click(box));
+        QVERIFY(ui().clickSettled(box));
         QTRY_COMPARE(box->property("marked").toBool(), !was);
     }
 
@@ -150,7 +149,7 @@ class EndToEndTest : public QObject
         QCOMPARE(seal->opacity(), 0.35);
         auto *field = ui().named(QStringLiteral("signatureField"));
         QVERIFY(field);
-        QVERIFY(ui().click(field));
+        QVERIFY(ui().clickSettled(field));
         QTRY_VERIFY(field->hasActiveFocus());
         ui().type(signature);
         QCOMPARE(field->property("text").toString(), signature);
@@ -243,11 +242,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("AXWRIGHT_MUSIC_LIBRARY", (m_home.path() + QStringLiteral("/Music/Library.sqlite")).toUtf8());
+        m_home.useLibrary(QStringLiteral("Music/Library.sqlite"));
         // A locked library is given up on quickly, as Music gives up on a busy one.
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "400");
         // Never the real court: every office below is pointed at the test court by hand.
-        qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
+        TestHome::closeCourt();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QGuiApplication::setPalette(AppShell::darkPalette());
         AxwrightDemo::setActive(false);
@@ -264,7 +263,7 @@ private Q_SLOTS:
         m_court->setDefault(servedPath, TestCourt::Answer::json(200, QByteArrayLiteral("{}")));
         m_store = std::make_unique<TokenStore>(m_service, QStringLiteral("court-token"));
         QCoro::waitFor(m_store->remove());
-        m_music = std::make_unique<e2e::Library>(MusicLibrary::defaultPath());
+        m_music = std::make_unique<StandInLibrary>(MusicLibrary::defaultPath());
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setScriptingFactory(standInScriptingFactory());
         m_updates = std::make_unique<UpdateCheck>();
@@ -303,9 +302,9 @@ void EndToEndTest::pairedRosterIsCarriedOut()
         {"Dust to Dust", "Sexton & Sons", "Churchyard · Live", 2011, 3725},
         {QStringLiteral("Naïve Ghost"), QStringLiteral("Ånglar"), QStringLiteral("Ölfest"), 2020, 60},
     };
-    const auto ids = m_music->add(songs);
+    const auto ids = m_music->addSongs(songs);
     // Six tracks on The Block, "Last Rites" listed twice.
-    m_music->fillBlock({ids[0], ids[1], ids[2], ids[1], ids[3], ids[4], ids[5]});
+    m_music->toBlock({ids[0], ids[1], ids[2], ids[1], ids[3], ids[4], ids[5]});
 
     // The court's warrant names two of them (one in other case and spacing) and one this library lacks.
     const QString token = QStringLiteral("e2e-token-7f3a9c");
@@ -346,7 +345,7 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     clickButton("PAIR AN IPHONE");
     QTRY_VERIFY(ui().named("codeField"));
     auto *codeField = ui().named("codeField");
-    QVERIFY(ui().click(codeField));
+    QVERIFY(ui().clickSettled(codeField));
     QTRY_VERIFY(codeField->hasActiveFocus());
     ui().type("abc-12");
     QCOMPARE(codeField->property("text").toString(), QStringLiteral("ABC12"));
@@ -513,8 +512,8 @@ void EndToEndTest::stayedSentencesAreRetried()
         {"Dirge", "Mourners", "Procession", 2004, 203},
         {"Ember", "Pyre", "Ashes", 2005, 204},
     };
-    const auto ids = m_music->add(songs);
-    m_music->fillBlock(ids);
+    const auto ids = m_music->addSongs(songs);
+    m_music->toBlock(ids);
     m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
         {"Alpha Hymn", "Ossuary"}, {"Bell Toll", "Sexton"}, {"Cold Iron", "Gravedigger"}, {"Dirge", "Mourners"}})));
 
@@ -539,11 +538,11 @@ void EndToEndTest::stayedSentencesAreRetried()
     // After the read, Music's copy of one subject takes another name; the third subject's turn
     // finds the library locked by another program, which lets go when the fourth begins.
     QVERIFY(m_music->rename(ids[1], "Bell Toll (Live)"));
-    std::unique_ptr<e2e::WriteLock> lock;
+    std::unique_ptr<LibraryLock> lock;
     QStringList duringRun;
     const auto watch = connect(m_engine.get(), &ExecutionEngine::currentSentenceChanged, this, [&] {
         if (engine().currentSentence() == 3) {
-            lock = std::make_unique<e2e::WriteLock>(m_music->path());
+            lock = std::make_unique<LibraryLock>(m_music->path());
         } else if (engine().currentSentence() == 4) {
             lock.reset();
             duringRun = ui().rosterRows();
@@ -674,7 +673,7 @@ void EndToEndTest::haltedRunLeavesTheRestOnTheBlock()
         songs << Song{QStringLiteral("Condemned %1").arg(i, 2, 10, QLatin1Char('0')), "Choir", "Long Night", 2000 + i, 130.0 + i};
         rows << e2e::RollRow{songs.last(), QStringLiteral("2:%1").arg(10 + i, 2, 10, QLatin1Char('0'))};
     }
-    m_music->fillBlock(m_music->add(songs));
+    m_music->toBlock(m_music->addSongs(songs));
 
     openOffice();
     if (QTest::currentTestFailed())
@@ -744,8 +743,8 @@ void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
         {"Crypt", "Vault", "Stone", 1992, 152},    {"Dolour", "Grief", "Tears", 1993, 153},
         {"Eulogy", "Speaker", "Words", 1994, 154},
     };
-    const auto ids = m_music->add(songs);
-    m_music->fillBlock(ids);
+    const auto ids = m_music->addSongs(songs);
+    m_music->toBlock(ids);
     m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
         {"Ashen", "Cinder"}, {"Barrow", "Mound"}, {"Crypt", "Vault"}, {"Dolour", "Grief"}})));
     const QString token = QStringLiteral("e2e-token-consent");

@@ -1,4 +1,4 @@
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "Theme.h"
 #include "court/WarrantOffice.h"
@@ -66,7 +66,7 @@ private slots:
     void courtForgettingTheOfficeReturnsToTheEntry();
 
 private:
-    ViewHarness &open();
+    WindowHarness &open();
     QQuickItem *field() const { return m_harness->find(QStringLiteral("codeField")); }
     QQuickItem *swearButton() const { return m_harness->find(QStringLiteral("swearButton")); }
     void openOffer();
@@ -77,7 +77,7 @@ private:
     MemoryTokenStore m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
 };
 
 void OathSectionTest::init()
@@ -100,11 +100,11 @@ void OathSectionTest::cleanup()
     m_court.reset();
 }
 
-ViewHarness &OathSectionTest::open()
+WindowHarness &OathSectionTest::open()
 {
     m_office = std::make_unique<WarrantOffice>(&m_store);
     m_office->setBaseURL(m_court->baseURL());
-    m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+    m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
     if (!m_harness->load(QStringLiteral("WarrantOathSection"), {}, {900, 360}))
         qFatal("WarrantOathSection did not load");
     return *m_harness;

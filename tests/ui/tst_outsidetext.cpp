@@ -2,7 +2,7 @@
 // real screens in a real offscreen window: drawn as the characters it holds, never as markup, and
 // never a reason to fetch anything. Every text item of the screens is plain text, fixed ones too.
 
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "ShellTexts.h"
 #include "court/WarrantOffice.h"
@@ -105,7 +105,7 @@ class OutsideTextTest : public QObject
     std::unique_ptr<MemoryTokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
 
     // Markup that, read as rich text, is drawn bold and fetches an image named after the field.
     [[nodiscard]] QString markup(const QString &field) const
@@ -113,10 +113,10 @@ class OutsideTextTest : public QObject
         return QStringLiteral("<b>x</b><img src=\"http://127.0.0.1:%1/%2.png\">9.9").arg(m_images->port()).arg(field);
     }
 
-    ViewHarness &harness()
+    WindowHarness &harness()
     {
         if (!m_harness)
-            m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+            m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
         return *m_harness;
     }
 

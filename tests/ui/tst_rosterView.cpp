@@ -1,4 +1,4 @@
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "RosterTexts.h"
 #include "Theme.h"
@@ -7,8 +7,8 @@
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/MusicScripting.h"
-#include "platform/Workspace.h"
 #include "support/MemoryTokenStore.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
 
@@ -73,23 +73,6 @@ Warrant warrantFor(const QList<CondemnedTrack> &named, double issuedAt = 1772888
     return warrant;
 }
 
-// A workspace that only remembers what it was asked to open.
-class RecordingWorkspace final : public Workspace
-{
-public:
-    QList<QUrl> opened;
-    bool openURL(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool openFile(const QString &) override { return false; }
-    bool revealFile(const QString &) override { return false; }
-    bool openFolder(const QString &) override { return false; }
-    QString findApplication(const QString &) override { return {}; }
-    bool openApplication(const QString &) override { return false; }
-};
-
 QColor colorOf(QQuickItem *item)
 {
     return item->property("color").value<QColor>();
@@ -121,7 +104,7 @@ private slots:
     void largeRosterBuildsOnlyWhatIsInView();
 
 private:
-    ViewHarness &open(QSize size = {1000, 760});
+    WindowHarness &open(QSize size = {1000, 760});
     QQuickItem *rowAt(int index) const;
     QQuickItem *inRow(int index, const QString &objectName) const;
     QList<QQuickItem *> allRows() const;
@@ -130,7 +113,7 @@ private:
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
 };
 
 void RosterViewTest::init()
@@ -154,9 +137,9 @@ void RosterViewTest::cleanup()
     AxwrightDemo::setActive(false);
 }
 
-ViewHarness &RosterViewTest::open(QSize size)
+WindowHarness &RosterViewTest::open(QSize size)
 {
-    m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+    m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
     auto *root = m_harness->load(QStringLiteral("RosterView"), {}, size);
     if (!root)
         qFatal("RosterView did not load");
@@ -619,11 +602,11 @@ void RosterViewTest::demonstrationFooterReplacesTheOath()
     QCOMPARE(h.find("visitCourt")->property("help").toString(), QStringLiteral("Opens Cantorex on the App Store."));
     keepShot(h, QStringLiteral("roster-demonstration"));
 
-    RecordingWorkspace workspace;
-    Workspace::setInstance(&workspace);
-    h.click(h.find("visitCourt"));
-    Workspace::setInstance(nullptr);
-    QCOMPARE(workspace.opened, QList<QUrl>{h.demo()->courtURL()});
+    {
+        RecordingWorkspace workspace;
+        h.click(h.find("visitCourt"));
+        QCOMPARE(workspace.urls(), QList<QUrl>{h.demo()->courtURL()});
+    }
 
     h.click(h.find("leaveDemonstration"));
     QVERIFY(!AxwrightDemo::isActive());

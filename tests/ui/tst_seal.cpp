@@ -1,4 +1,4 @@
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -71,7 +71,7 @@ private:
     [[nodiscard]] QString label() const { return m_label->property("text").toString(); }
     void sendKey(QEvent::Type type, bool autoRepeat = false);
 
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
     QQuickItem *m_seal = nullptr;
     QQuickItem *m_bar = nullptr;
     QQuickItem *m_label = nullptr;
@@ -83,7 +83,7 @@ static const QString raisedLabel = QStringLiteral("THE AXE IS RAISED…");
 
 void SealTest::init()
 {
-    m_harness = std::make_unique<ViewHarness>(nullptr, nullptr, nullptr);
+    m_harness = std::make_unique<WindowHarness>(nullptr, nullptr, nullptr);
 }
 
 void SealTest::cleanup()

@@ -1,17 +1,16 @@
 // The office's window as main() builds it: its title, size and colour, the window menu, and the
 // guard on quitting during a run, answered by driving the alert's own buttons.
 
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "AppShell.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
 #include "engine/ExecutionEngine.h"
-#include "platform/Workspace.h"
-#include "support/ScratchHome.h"
-#include "support/ScreenWorkspace.h"
 #include "support/StandInScripting.h"
+#include "support/TestHome.h"
+#include "support/RecordingWorkspace.h"
 #include "update/UpdateCheck.h"
 #include "Theme.h"
 
@@ -21,31 +20,19 @@
 #include <QQuickStyle>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QCoroTask>
 #include <QTest>
-
-namespace {
-
-void useScratchHome()
-{
-    useScratchFolders();
-    // Nothing in these tests may reach a real court.
-    qputenv("AXWRIGHT_COURT_URL", "http://127.0.0.1:9");
-}
-
-} // namespace
 
 class ShellTest : public QObject
 {
     Q_OBJECT
 
-    ScreenWorkspace m_workspace;
+    RecordingWorkspace m_workspace;
     std::unique_ptr<ExecutionEngine> m_engine;
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<QQmlApplicationEngine> m_qml;
+    std::unique_ptr<WindowHarness> m_harness;
     QQuickWindow *m_window = nullptr;
     int m_quits = 0;
 
@@ -53,12 +40,8 @@ class ShellTest : public QObject
 
     void openOffice()
     {
-        CoreTypes::setInstances(m_engine.get(), m_office.get(), m_updates.get());
-        m_qml = std::make_unique<QQmlApplicationEngine>();
-        m_qml->addImportPath(QStringLiteral("qrc:/"));
-        m_qml->load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
-        QVERIFY(!m_qml->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_qml->rootObjects().constFirst());
+        m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
+        m_window = m_harness->openOffice();
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
@@ -102,19 +85,16 @@ class ShellTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Workspace::setInstance(&m_workspace);
         QGuiApplication::setQuitOnLastWindowClosed(false);
         AppShell::shared().installQuitReply();
     }
-
-    void cleanupTestCase() { Workspace::setInstance(nullptr); }
 
     void init()
     {
         AxwrightDemo::setActive(false);
         m_quits = 0;
         AppShell::shared().setQuitter([this] { ++m_quits; });
-        m_workspace.folders.clear();
+        m_workspace.clear();
         QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setScriptingFactory(standInScriptingFactory());
@@ -129,7 +109,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_qml.reset();
+        m_harness.reset();
         m_window = nullptr;
         AxwrightDemo::setActive(false);
         m_engine.reset();
@@ -170,8 +150,8 @@ private Q_SLOTS:
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("View Mortuary Rolls"));
         click(item);
-        QTRY_COMPARE(m_workspace.folders.size(), 1);
-        QVERIFY(m_workspace.folders.first().endsWith(QStringLiteral("Cantorex/Mortuary Rolls")));
+        QTRY_COMPARE(m_workspace.folders().size(), 1);
+        QVERIFY(m_workspace.folders().first().endsWith(QStringLiteral("Cantorex/Mortuary Rolls")));
         QTRY_VERIFY(!menu->property("opened").toBool());
         // A left click does not open it.
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -191,12 +171,12 @@ private Q_SLOTS:
         QCOMPARE(item->role(), QAccessible::MenuItem);
         QVERIFY(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(m_workspace.folders.size(), 1);
+        QTRY_COMPARE(m_workspace.folders().size(), 1);
         QTRY_VERIFY(!menu->property("opened").toBool());
         // Closed, the item is out of reach: pressing it again opens nothing.
         QTRY_VERIFY(QAccessible::queryAccessibleInterface(find(QStringLiteral("viewRollsItem")))->state().invisible);
         item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(m_workspace.folders.size(), 1);
+        QCOMPARE(m_workspace.folders().size(), 1);
     }
 
     void theCeremonySheetIsANamedDialog()
@@ -370,7 +350,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    useScratchHome();
+    // A throwaway home, before the application object; nothing in these tests may reach a real court.
+    TestHome home;
+    TestHome::closeCourt();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
     QGuiApplication::setApplicationName(QStringLiteral("AxwrightShellTest"));

@@ -13,6 +13,7 @@
 #include "engine/ExecutionEngine.h"
 #include "music/MusicScripting.h"
 #include "support/StandInScripting.h"
+#include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,16 +330,9 @@ void tst_SingleInstance::captureLaunchesRunOnTheirOwn()
 
 QProcessEnvironment tst_SingleInstance::environment() const
 {
-    auto environment = QProcessEnvironment::systemEnvironment();
-    const auto home = m_dir.filePath(QStringLiteral("home"));
-    QDir().mkpath(home);
+    auto environment = TestHome::environmentAt(m_dir.filePath(QStringLiteral("home")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-    environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
-    environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), home + QStringLiteral("/library.sqlite"));
     return environment;
 }
 

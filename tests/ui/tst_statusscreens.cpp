@@ -2,7 +2,7 @@
 // texts and looks, what its buttons do, the ceremony sheet, the work on first appearance and on
 // coming back to the application.
 
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "AppShell.h"
 #include "court/TokenStore.h"
@@ -12,63 +12,29 @@
 #include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
-#include "platform/Workspace.h"
-#include "support/ScratchHome.h"
-#include "support/ScreenWorkspace.h"
+#include "support/TestHome.h"
+#include "support/RecordingWorkspace.h"
+#include "support/TestCourt.h"
 #include "update/UpdateCheck.h"
 #include "Theme.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QPointer>
 #include <QQuickStyle>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QCoroTask>
 #include <QTest>
 #include <optional>
 
 namespace {
 
-void useScratchHome()
-{
-    useScratchFolders();
-    const auto root = scratch().path();
-    QDir().mkpath(root + QStringLiteral("/HOME/Documents"));
-    qputenv("XDG_DOCUMENTS_DIR", (root + QStringLiteral("/HOME/Documents")).toUtf8());
-}
-
-// The court and the release manifest on 127.0.0.1, counting what it is asked.
-class TestCourt
-{
-public:
-    int manifestRequests = 0;
-    int warrantRequests = 0;
-
-    TestCourt()
-    {
-        m_server.route(QStringLiteral("/v1/axwright/latest"), [this] {
-            ++manifestRequests;
-            return QHttpServerResponse(QByteArray(R"({"version":"9.9","url":"https://fetch.example.org/axwright"})"),
-                                       QHttpServerResponse::StatusCode::Ok);
-        });
-        m_server.route(QStringLiteral("/v1/warrant"), [this] {
-            ++warrantRequests;
-            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-        });
-        m_port = m_server.listen(QHostAddress::LocalHost);
-    }
-
-    [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
-    void reset() { manifestRequests = warrantRequests = 0; }
-
-private:
-    QHttpServer m_server;
-    quint16 m_port = 0;
-};
+const QByteArray manifestPath = "/v1/axwright/latest";
+const QByteArray warrantPath = "/v1/warrant";
+// The release manifest the court serves: a newer version than this one.
+const QByteArray newerRelease = R"({"version":"9.9","url":"https://fetch.example.org/axwright"})";
 
 // One text's look: size, weight, kerning, colour.
 struct Look
@@ -122,22 +88,22 @@ class StatusScreensTest : public QObject
     Q_OBJECT
 
     TestCourt *m_court = nullptr;
-    ScreenWorkspace m_workspace;
+    RecordingWorkspace m_workspace;
     std::unique_ptr<ExecutionEngine> m_engine;
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
     QString m_libraryPath;
     int m_libraryNumber = 0;
 
     ExecutionEngine &engine() { return *m_engine; }
-    ViewHarness &harness() { return *m_harness; }
+    WindowHarness &harness() { return *m_harness; }
 
     // A stand-in Music library with the sample in it, and the engine's bridge to it.
     void useStandInMusic()
     {
-        m_libraryPath = scratch().filePath(QStringLiteral("library-%1.sqlite").arg(++m_libraryNumber));
+        m_libraryPath = QDir::home().filePath(QStringLiteral("library-%1.sqlite").arg(++m_libraryNumber));
         QVERIFY(MusicLibrary::create(m_libraryPath, true));
         const auto path = m_libraryPath;
         engine().setScriptingFactory([path] { return MusicScripting::create(std::make_unique<StandInHost>(path, 5000)); });
@@ -152,7 +118,7 @@ class StatusScreensTest : public QObject
 
     QQuickItem *loadContent()
     {
-        m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+        m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
         return m_harness->load(QStringLiteral("ContentView"));
     }
 
@@ -184,14 +150,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_court = new TestCourt;
-        QVERIFY(m_court->url().port() > 0);
-        Workspace::setInstance(&m_workspace);
+        QVERIFY(m_court->listen());
+        // The release manifest names a newer version; the court knows no warrant.
+        m_court->setDefault(manifestPath, TestCourt::Answer::json(200, newerRelease));
+        m_court->setDefault(warrantPath, TestCourt::Answer::plain(404));
         QGuiApplication::setQuitOnLastWindowClosed(false);
     }
 
     void cleanupTestCase()
     {
-        Workspace::setInstance(nullptr);
         delete m_court;
     }
 
@@ -199,18 +166,17 @@ private Q_SLOTS:
     {
         AxwrightDemo::setActive(false);
         QSettings().remove(QStringLiteral("lastUpdateCheck"));
-        m_court->reset();
-        m_workspace.urls.clear();
-        m_workspace.folders.clear();
+        m_court->clearRequests();
+        m_workspace.clear();
         m_engine = std::make_unique<ExecutionEngine>();
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),
                                                TokenStore::Places::FileOnly);
         QCoro::waitFor(m_store->remove());
         m_office = std::make_unique<WarrantOffice>(m_store.get());
-        m_office->setBaseURL(m_court->url());
+        m_office->setBaseURL(m_court->baseURL());
         m_engine->setOffice(m_office.get());
         m_updates = std::make_unique<UpdateCheck>();
-        m_updates->setBaseURL(m_court->url());
+        m_updates->setBaseURL(m_court->baseURL());
         m_updates->setRunningVersion(QStringLiteral(AXWRIGHT_VERSION));
         // Every test starts with the daily check just done, so only the start-up test asks the court.
         QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
@@ -484,7 +450,7 @@ private Q_SLOTS:
         QCOMPARE(phases.count(), 0);
         QCOMPARE(engine().phaseName(), QStringLiteral("consentWithheld"));
         // This desktop has no pane for Music's consent, so nothing is opened.
-        QCOMPARE(m_workspace.urls, QList<QUrl>{});
+        QCOMPARE(m_workspace.urls(), QList<QUrl>{});
     }
 
     void dutyLineFollowsTheToken()
@@ -515,7 +481,7 @@ private Q_SLOTS:
         QVERIFY(AxwrightDemo::isActive());
         QTRY_COMPARE(engine().phaseName(), QStringLiteral("roster"));
         QVERIFY(engine().rosterCount() > 0);
-        QCOMPARE(m_court->warrantRequests, 0);
+        QCOMPARE(m_court->requestCount(warrantPath), 0);
     }
 
     void startUpChecksAndRefreshes()
@@ -523,8 +489,8 @@ private Q_SLOTS:
         QSettings().remove(QStringLiteral("lastUpdateCheck"));
         m_office->setToken(QStringLiteral("court-token"));
         QVERIFY(loadContent());
-        QTRY_COMPARE_WITH_TIMEOUT(m_court->manifestRequests, 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->requestCount(manifestPath), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->requestCount(warrantPath), 1, 10000);
         // The offered release shows on the opening screen and opens its page when clicked.
         const auto label = QString::fromUtf8("A NEW AXWRIGHT HOLDS OFFICE \u00B7 FETCH 9.9");
         QTRY_VERIFY_WITH_TIMEOUT(harness().findText(label), 10000);
@@ -541,7 +507,7 @@ private Q_SLOTS:
                  QStringLiteral("Opens the fetch page. Nothing changes until you act."));
         harness().click(banner);
         harness().click(banner);
-        QCOMPARE(m_workspace.urls, (QList<QUrl>{QUrl("https://fetch.example.org/axwright"),
+        QCOMPARE(m_workspace.urls(), (QList<QUrl>{QUrl("https://fetch.example.org/axwright"),
                                                 QUrl("https://fetch.example.org/axwright")}));
         QCOMPARE(engine().phaseName(), QStringLiteral("credentials"));
     }
@@ -564,8 +530,8 @@ private Q_SLOTS:
         QTRY_COMPARE(engine().phaseName(), QStringLiteral("roster"));
         QVERIFY(engine().rosterCount() > 0);
         QTest::qWait(300);
-        QCOMPARE(m_court->manifestRequests, 0);
-        QCOMPARE(m_court->warrantRequests, 0);
+        QCOMPARE(m_court->requestCount(manifestPath), 0);
+        QCOMPARE(m_court->requestCount(warrantPath), 0);
         QVERIFY(!QSettings().contains(QStringLiteral("lastUpdateCheck")));
     }
 
@@ -600,7 +566,7 @@ private Q_SLOTS:
         AxwrightDemo::setActive(demonstration);
         QVERIFY(loadContent());
         // Let the start-up refresh arrive before counting.
-        QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->requestCount(warrantPath), 1, 10000);
 
         QStringList seen;
         connect(&engine(), &ExecutionEngine::phaseChanged, this, [&] { seen << engine().phaseName(); });
@@ -610,15 +576,15 @@ private Q_SLOTS:
         if (expected == "read") {
             QVERIFY(!seen.isEmpty());
             QCOMPARE(seen.first(), QStringLiteral("loading"));
-            QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests, 2, 10000); // the read waits for the warrant
+            QTRY_COMPARE_WITH_TIMEOUT(m_court->requestCount(warrantPath), 2, 10000); // the read waits for the warrant
         } else if (expected == "refresh") {
-            QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests, 2, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_court->requestCount(warrantPath), 2, 10000);
             QTest::qWait(100);
             QCOMPARE(seen, QStringList{});
         } else {
             QTest::qWait(300);
             QCOMPARE(seen, QStringList{});
-            QCOMPARE(m_court->warrantRequests, 1);
+            QCOMPARE(m_court->requestCount(warrantPath), 1);
         }
         // Leaving the application is no return to it.
         QTRY_VERIFY_WITH_TIMEOUT(engine().phaseName() != QStringLiteral("loading") || expected != "read", 10000);
@@ -639,7 +605,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(phases.count(), 0);
         QCOMPARE(roster.count(), 0);
-        QCOMPARE(m_court->warrantRequests, 0);
+        QCOMPARE(m_court->requestCount(warrantPath), 0);
     }
 
     void ceremonySheetFollowsTheEngine()
@@ -685,7 +651,8 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    useScratchHome();
+    // A throwaway home, before the application object.
+    TestHome home;
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
     QGuiApplication::setApplicationName(QStringLiteral("AxwrightStatusScreensTest"));
