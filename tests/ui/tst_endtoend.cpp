@@ -424,8 +424,8 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     // 5. The writ: the phrase names the two marked subjects; the seal is held for two seconds.
     clickButton("DRAW UP THE WARRANT");
     QTRY_VERIFY(ui().named("ceremonySheet"));
-    QVERIFY(ui().shows("2 subjects stand condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names."));
-    QVERIFY(ui().shows("SIGN THE WRIT · TYPE CONDEMN 2"));
+    QTRY_VERIFY(ui().shows("2 subjects stand condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names."));
+    QTRY_VERIFY(ui().shows("SIGN THE WRIT · TYPE CONDEMN 2"));
     signTheWrit("condemn 2");
     if (QTest::currentTestFailed())
         return;
@@ -554,7 +554,7 @@ void EndToEndTest::stayedSentencesAreRetried()
 
     clickButton("DRAW UP THE WARRANT");
     QTRY_VERIFY(ui().named("ceremonySheet"));
-    QVERIFY(ui().shows("4 subjects stand condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names."));
+    QTRY_VERIFY(ui().shows("4 subjects stand condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names."));
     signTheWrit("CONDEMN 4");
     if (QTest::currentTestFailed())
         return;
@@ -585,10 +585,10 @@ void EndToEndTest::stayedSentencesAreRetried()
     QCOMPARE(ui().textOf("stampWord"), QStringLiteral("CARRIED OUT"));
     QCOMPARE(ui().textOf("tally"), QStringLiteral("2 STRUCK · 2 STAYED · 0 REPRIEVED"));
     QVERIFY(ui().named("stayedBlock"));
-    QVERIFY(ui().shows("SENTENCES STAYED"));
-    QVERIFY(ui().shows("Bell Toll · Sexton"));
-    QVERIFY(ui().shows("Cold Iron · Gravedigger"));
-    QVERIFY(ui().shows("The stayed remain on the Block. A new writ may be drawn."));
+    QTRY_VERIFY(ui().shows("SENTENCES STAYED"));
+    QTRY_VERIFY(ui().shows("Bell Toll · Sexton"));
+    QTRY_VERIFY(ui().shows("Cold Iron · Gravedigger"));
+    QTRY_VERIFY(ui().shows("The stayed remain on the Block. A new writ may be drawn."));
     // One filled button only: the retry.
     QCOMPARE(fillOf(ui().button("RETRY THE STAYED")), Theme::blood());
     QCOMPARE(fillOf(ui().button("ADJOURN")), Theme::iron());
@@ -616,7 +616,7 @@ void EndToEndTest::stayedSentencesAreRetried()
     clickButton("RETRY THE STAYED");
     QTRY_VERIFY(ui().named("ceremonySheet"));
     QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
-    QVERIFY(ui().shows("2 subjects stand condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names."));
+    QTRY_VERIFY(ui().shows("2 subjects stand condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names."));
     // The roster behind the sheet builds its rows lazily, after the sheet is up.
     QTRY_COMPARE(ui().rosterRows(), (QStringList{
         "001 Alpha Hymn~ · Ossuary · First Rites · STRUCK",
@@ -774,7 +774,7 @@ void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
     QTRY_VERIFY_WITH_TIMEOUT(ui().named("consentWithheldView"), 30000);
     const auto ended = QDateTime::currentDateTime();
     keepShot("consent-withdrawn");
-    QVERIFY(ui().shows("CONSENT WITHHELD"));
+    QTRY_VERIFY(ui().shows("CONSENT WITHHELD"));
     QCOMPARE(ui().textOf("consentExplanation"),
              QStringLiteral("Music ceased to answer mid-warrant. The warrant is void. Restore the Axwright's authority in "
                             "System Settings, and a new warrant may be drawn."));
