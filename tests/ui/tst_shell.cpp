@@ -13,13 +13,13 @@
 #include "support/ScreenWorkspace.h"
 #include "support/StandInScripting.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateStamp.h"
 #include "Theme.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QCoroTask>
@@ -115,7 +115,7 @@ private Q_SLOTS:
         m_quits = 0;
         AppShell::shared().setQuitter([this] { ++m_quits; });
         m_workspace.folders.clear();
-        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setScriptingFactory(standInScriptingFactory());
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),

@@ -16,6 +16,7 @@
 #include "support/ScratchHome.h"
 #include "support/ScreenWorkspace.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateStamp.h"
 #include "Theme.h"
 
 #include <QAccessible>
@@ -24,7 +25,6 @@
 #include <QHttpServerResponse>
 #include <QPointer>
 #include <QQuickStyle>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QCoroTask>
@@ -198,7 +198,7 @@ private Q_SLOTS:
     void init()
     {
         AxwrightDemo::setActive(false);
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         m_court->reset();
         m_workspace.urls.clear();
         m_workspace.folders.clear();
@@ -213,7 +213,7 @@ private Q_SLOTS:
         m_updates->setBaseURL(m_court->url());
         m_updates->setRunningVersion(QStringLiteral(AXWRIGHT_VERSION));
         // Every test starts with the daily check just done, so only the start-up test asks the court.
-        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
     }
 
     void cleanup()
@@ -520,7 +520,7 @@ private Q_SLOTS:
 
     void startUpChecksAndRefreshes()
     {
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         m_office->setToken(QStringLiteral("court-token"));
         QVERIFY(loadContent());
         QTRY_COMPARE_WITH_TIMEOUT(m_court->manifestRequests, 1, 10000);
@@ -559,14 +559,14 @@ private Q_SLOTS:
     void startUpInADemonstrationSeeds()
     {
         AxwrightDemo::setActive(true);
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         QVERIFY(loadContent());
         QTRY_COMPARE(engine().phaseName(), QStringLiteral("roster"));
         QVERIFY(engine().rosterCount() > 0);
         QTest::qWait(300);
         QCOMPARE(m_court->manifestRequests, 0);
         QCOMPARE(m_court->warrantRequests, 0);
-        QVERIFY(!QSettings().contains(QStringLiteral("lastUpdateCheck")));
+        QCOMPARE(UpdateStamp::read(), 0.0);
     }
 
     void comingBack_data()
