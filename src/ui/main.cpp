@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
         return false;
     });
     AppShell::shared().installDesktop();
+    AppShell::shared().watchRuns(&ExecutionEngine::shared());
     ExecutionEngine::shared().setScriptingFactory(MusicHosts::scriptingFactory());
     CoreTypes::useShared();
 
