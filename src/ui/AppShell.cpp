@@ -3,13 +3,18 @@
 #include "court/WarrantOffice.h"
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/DesktopWorkspace.h"
+#include "platform/Notifier.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
+#include "CeremonyTexts.h"
 #include "Theme.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <utility>
 
 AppShell &AppShell::shared()
 {
@@ -30,7 +35,44 @@ void AppShell::installDesktop()
 {
     static DesktopWorkspace desktop;
     Workspace::setInstance(&desktop);
+    static DesktopNotifier notifications;
+    Notifier::setInstance(&notifications);
     installQuitReply();
+}
+
+void AppShell::watchRuns(ExecutionEngine *engine)
+{
+    disconnect(m_runWatch);
+    if (!engine)
+        return;
+    m_watchedKind = engine->phase().kind();
+    m_runWatch = connect(engine, &ExecutionEngine::phaseChanged, this, [this, engine] { phaseMoved(engine); });
+}
+
+void AppShell::phaseMoved(ExecutionEngine *engine)
+{
+    const auto before = std::exchange(m_watchedKind, engine->phase().kind());
+    const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const auto notice = runEndNotice(before, engine->phase(), active, AxwrightDemo::isActive(), engine->struckCount(),
+                                     engine->stayedCount(), engine->reprievedCount(), engine->unheardCount());
+    if (notice)
+        Notifier::instance().notify(notice->summary, notice->body);
+}
+
+std::optional<AppShell::Notice> AppShell::runEndNotice(Phase::Kind before, const Phase &after, bool windowActive,
+                                                       bool demonstration, int struck, int stayed, int reprieved,
+                                                       int unheard)
+{
+    // A user looking at the window reads the aftermath itself; a demonstration's verdict is invented,
+    // and a notice outlives the window that would say so.
+    if (windowActive || demonstration)
+        return std::nullopt;
+    if (before != Phase::Kind::Executing || after.kind() != Phase::Kind::Aftermath)
+        return std::nullopt;
+    const bool halted = after.halted();
+    return Notice{CeremonyTexts::stampWord(halted) + QStringLiteral(" · ")
+                      + CeremonyTexts::tallyLine(struck, stayed, reprieved, unheard),
+                  CeremonyTexts::verdict(halted)};
 }
 
 void AppShell::installQuitReply()

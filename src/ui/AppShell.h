@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 
 class ExecutionEngine;
 class WarrantOffice;
@@ -33,6 +34,14 @@ public:
     enum class ReturnAction { Nothing, ReadBlock, Refresh };
     Q_ENUM(ReturnAction)
 
+    // What the desktop is told of a run that ended out of the user's sight.
+    struct Notice
+    {
+        QString summary;
+        QString body;
+        friend bool operator==(const Notice &, const Notice &) = default;
+    };
+
     static AppShell &shared();
     static AppShell *create(QQmlEngine *, QJSEngine *);
 
@@ -40,6 +49,9 @@ public:
     void installDesktop();
     // The deferred quit's answer alone (tests install this without the desktop's workspace).
     void installQuitReply();
+    // Watches the engine's runs: one that ends while the window is not active is told to the desktop
+    // (Notifier). The engine itself knows nothing of it. A later call watches that engine instead.
+    void watchRuns(ExecutionEngine *engine);
     // What quitting does; by default the application's event loop ends.
     void setQuitter(std::function<void()> quit);
 
@@ -51,6 +63,11 @@ public:
     static ReturnAction comeBack(ExecutionEngine *engine, WarrantOffice *office);
     // The pane that governs Music's automation consent on this desktop; empty where there is none.
     [[nodiscard]] static QUrl automationSettingsURL();
+    // The notice for a phase that moved from before to after: the verdict and the tally, the aftermath's
+    // own words, when a real run ended and the window is not active; none otherwise.
+    [[nodiscard]] static std::optional<Notice> runEndNotice(Phase::Kind before, const Phase &after, bool windowActive,
+                                                            bool demonstration, int struck, int stayed, int reprieved,
+                                                            int unheard);
     // The fixed dark palette the window asks for, whatever the desktop's appearance.
     [[nodiscard]] static QPalette darkPalette();
 
@@ -74,8 +91,11 @@ private:
     // One shell a process, handed to every QML engine by create().
     AppShell() = default;
     void setQuitDeferred(bool deferred);
+    void phaseMoved(ExecutionEngine *engine);
 
     std::function<void()> m_quit;
     bool m_quitDeferred = false;
     bool m_released = false;
+    QMetaObject::Connection m_runWatch;
+    Phase::Kind m_watchedKind = Phase::Kind::Credentials;
 };

@@ -1,5 +1,6 @@
 #include "AppShell.h"
 #include "Capture.h"
+#include "CommandLine.h"
 #include "CoreTypes.h"
 #include "DemoBridge.h"
 #include "SingleInstance.h"
@@ -16,6 +17,9 @@ Q_IMPORT_QML_PLUGIN(AxwrightPlugin)
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer before anything of the desktop is touched.
+    if (const auto answered = CommandLine::answer(argc, argv))
+        return *answered;
     Capture::prepareProcess(argc, argv);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Axwright"));
@@ -40,6 +44,7 @@ int main(int argc, char *argv[])
         return false;
     });
     AppShell::shared().installDesktop();
+    AppShell::shared().watchRuns(&ExecutionEngine::shared());
     ExecutionEngine::shared().setScriptingFactory(MusicHosts::scriptingFactory());
     CoreTypes::useShared();
 

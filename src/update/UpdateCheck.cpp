@@ -4,17 +4,16 @@
 #include "court/CourtExchange.h"
 #include "platform/Workspace.h"
 #include "update/UpdateLog.h"
+#include "update/UpdateStamp.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSettings>
 
 namespace {
 
-const auto lastCheckKey = QStringLiteral("lastUpdateCheck");
 const auto manifestPath = QStringLiteral("/v1/axwright/latest");
 constexpr double oneDay = 86400;
 constexpr int manifestTimeoutMs = 15000;
@@ -77,14 +76,11 @@ void UpdateCheck::setRunningVersion(const QString &version)
 
 void UpdateCheck::checkIfDue()
 {
-    QSettings settings;
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    const double last = settings.value(lastCheckKey, 0.0).toDouble();
-    if (now - last < oneDay)
+    if (now - UpdateStamp::read() < oneDay)
         return;
     // Stored before asking, so that a check that fails also waits a day.
-    settings.setValue(lastCheckKey, now);
-    settings.sync();
+    UpdateStamp::write(now);
     runCheck();
 }
 

@@ -7,13 +7,14 @@
 TestHome::TestHome(Documents documents)
 {
     const auto home = m_dir.path();
-    for (const auto *sub : {"/.config", "/.local/share", "/.cache"})
+    for (const auto *sub : {"/.config", "/.local/share", "/.local/state", "/.cache"})
         QDir().mkpath(home + QLatin1String(sub));
     if (documents == Documents::Made)
         QDir().mkpath(this->documents());
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.local/state")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", this->documents().toUtf8());
     QCoreApplication::setOrganizationName(QStringLiteral("Cantorex"));

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A home of the test's own: HOME, the XDG config, data and cache folders in a temporary folder,
+// A home of the test's own: HOME, the XDG config, data, state and cache folders in a temporary folder,
 // and the application's names as main() sets them, so preferences and files land there.
 // Create it before the first use of QSettings or QStandardPaths (a member of the test object
 // does; a test that needs it before the application object makes it first thing in main()).

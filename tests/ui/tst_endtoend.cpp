@@ -19,6 +19,7 @@
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateStamp.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -256,7 +257,7 @@ private Q_SLOTS:
     {
         QDir(MortuaryRoll::folderURL()).removeRecursively();
         // Each scenario is a first launch: the daily update check is due.
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         m_workspace.clear();
         m_court = std::make_unique<TestCourt>();
         QVERIFY(m_court->listen());

@@ -13,12 +13,12 @@
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateStamp.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -143,7 +143,7 @@ class OutsideTextTest : public QObject
                               .arg(QString(version).replace(QLatin1Char('"'), QLatin1String("\\\"")));
         m_court->setDefault(manifestPath, TestCourt::Answer::json(200, json.toUtf8()));
         QSignalSpy offered(m_updates.get(), &UpdateCheck::availableChanged);
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         m_updates->checkIfDue();
         QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 1, 30000);
         QCOMPARE(m_updates->availableVersion(), version);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         m_updates->setBaseURL(m_court->baseURL());
         m_updates->setRunningVersion(QStringLiteral("1.0"));
         // Only the banner's cases ask for the manifest; the others find the day's check done.
-        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
     }
 
     void cleanup()

@@ -12,13 +12,13 @@
 #include "support/TestHome.h"
 #include "support/RecordingWorkspace.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateStamp.h"
 #include "Theme.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QCoroTask>
 #include <QTest>
@@ -95,7 +95,7 @@ private Q_SLOTS:
         m_quits = 0;
         AppShell::shared().setQuitter([this] { ++m_quits; });
         m_workspace.clear();
-        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setScriptingFactory(standInScriptingFactory());
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),

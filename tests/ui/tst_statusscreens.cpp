@@ -16,13 +16,13 @@
 #include "support/RecordingWorkspace.h"
 #include "support/TestCourt.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateStamp.h"
 #include "Theme.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickStyle>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QDir>
 #include <QCoroTask>
@@ -165,7 +165,7 @@ private Q_SLOTS:
     void init()
     {
         AxwrightDemo::setActive(false);
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         m_court->clearRequests();
         m_workspace.clear();
         m_engine = std::make_unique<ExecutionEngine>();
@@ -179,7 +179,7 @@ private Q_SLOTS:
         m_updates->setBaseURL(m_court->baseURL());
         m_updates->setRunningVersion(QStringLiteral(AXWRIGHT_VERSION));
         // Every test starts with the daily check just done, so only the start-up test asks the court.
-        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
     }
 
     void cleanup()
@@ -486,7 +486,7 @@ private Q_SLOTS:
 
     void startUpChecksAndRefreshes()
     {
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         m_office->setToken(QStringLiteral("court-token"));
         QVERIFY(loadContent());
         QTRY_COMPARE_WITH_TIMEOUT(m_court->requestCount(manifestPath), 1, 10000);
@@ -525,14 +525,14 @@ private Q_SLOTS:
     void startUpInADemonstrationSeeds()
     {
         AxwrightDemo::setActive(true);
-        QSettings().remove(QStringLiteral("lastUpdateCheck"));
+        UpdateStamp::clear();
         QVERIFY(loadContent());
         QTRY_COMPARE(engine().phaseName(), QStringLiteral("roster"));
         QVERIFY(engine().rosterCount() > 0);
         QTest::qWait(300);
         QCOMPARE(m_court->requestCount(manifestPath), 0);
         QCOMPARE(m_court->requestCount(warrantPath), 0);
-        QVERIFY(!QSettings().contains(QStringLiteral("lastUpdateCheck")));
+        QCOMPARE(UpdateStamp::read(), 0.0);
     }
 
     void comingBack_data()

@@ -2,13 +2,16 @@
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateStamp.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -43,14 +46,20 @@ class TestUpdateCheck : public QObject
 
     static void setLastCheck(std::optional<double> seconds)
     {
-        QSettings settings;
         if (seconds)
-            settings.setValue(lastCheckKey, *seconds);
+            UpdateStamp::write(*seconds);
         else
-            settings.remove(lastCheckKey);
+            UpdateStamp::clear();
     }
 
-    static double lastCheck() { return QSettings().value(lastCheckKey, 0.0).toDouble(); }
+    static double lastCheck() { return UpdateStamp::read(); }
+
+    // The stamp as the state file holds it, read past UpdateStamp.
+    static std::optional<double> stateFileStamp()
+    {
+        QSettings state(UpdateStamp::filePath(), QSettings::IniFormat);
+        return state.contains(lastCheckKey) ? std::optional(state.value(lastCheckKey).toDouble()) : std::nullopt;
+    }
 
     // Runs one check that is due and waits until its answer has been dealt with.
     void checkNow(const Answer &answer)
@@ -353,6 +362,108 @@ private Q_SLOTS:
         QCOMPARE(m_court->connectionCount(), 0);
         QVERIFY(!m_check->hasAvailable());
         QVERIFY(lastCheck() >= start);
+    }
+
+    // The stamp is state: it lives in the state folder, and only an absolute $XDG_STATE_HOME names one.
+    void theStampLivesInTheStateFolder_data()
+    {
+        QTest::addColumn<QString>("setting"); // "(unset)" for no variable
+        QTest::addColumn<QString>("folder");  // below the test's home
+        QTest::addRow("absolute") << m_home.filePath(QStringLiteral("elsewhere")) << QStringLiteral("elsewhere");
+        QTest::addRow("relative is ignored") << QStringLiteral("elsewhere") << QStringLiteral(".local/state");
+        QTest::addRow("empty") << QString() << QStringLiteral(".local/state");
+        QTest::addRow("unset") << QStringLiteral("(unset)") << QStringLiteral(".local/state");
+    }
+
+    void theStampLivesInTheStateFolder()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, folder);
+        const auto kept = qgetenv("XDG_STATE_HOME");
+        if (setting == QLatin1String("(unset)"))
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", setting.toUtf8());
+        const auto path = UpdateStamp::filePath();
+        UpdateStamp::write(1234.5);
+        const bool written = QFile::exists(path);
+        const auto read = UpdateStamp::read();
+        UpdateStamp::clear();
+        qputenv("XDG_STATE_HOME", kept);
+        QCOMPARE(path, m_home.filePath(folder + QStringLiteral("/Cantorex/Axwright/state.ini")));
+        QVERIFY(written);
+        QCOMPARE(read, 1234.5);
+        QVERIFY(!QSettings().contains(lastCheckKey));
+    }
+
+    // A stamp an older office kept among the preferences is taken over once and removed there;
+    // where both places hold one, the later check counts.
+    void theOldStampIsTakenOver_data()
+    {
+        QTest::addColumn<std::optional<double>>("oldAgo");   // seconds before now, in the preferences
+        QTest::addColumn<std::optional<double>>("stateAgo"); // seconds before now, in the state file
+        QTest::addColumn<std::optional<double>>("keptAgo");
+        QTest::addColumn<bool>("asks");
+        using D = std::optional<double>;
+        QTest::addRow("old place, an hour ago") << D(3600) << D() << D(3600) << false;
+        QTest::addRow("old place, two days ago") << D(2 * 86400) << D() << D(2 * 86400) << true;
+        QTest::addRow("both, the old one later") << D(3600) << D(3 * 86400) << D(3600) << false;
+        QTest::addRow("both, the state's later") << D(3 * 86400) << D(3600) << D(3600) << false;
+        QTest::addRow("state folder only") << D() << D(3600) << D(3600) << false;
+    }
+
+    void theOldStampIsTakenOver()
+    {
+        QFETCH(std::optional<double>, oldAgo);
+        QFETCH(std::optional<double>, stateAgo);
+        QFETCH(std::optional<double>, keptAgo);
+        QFETCH(bool, asks);
+        m_court->setDefault(manifestPath, Answer::json(200, manifestJson(QStringLiteral("2.0"))));
+        const double start = std::floor(nowSeconds());
+        if (stateAgo)
+            UpdateStamp::write(start - *stateAgo);
+        if (oldAgo) {
+            QSettings().setValue(lastCheckKey, start - *oldAgo);
+            QSettings().sync();
+        }
+        QSignalSpy ended(m_check.get(), &UpdateCheck::checkEnded);
+        m_check->checkIfDue();
+        QSettings().sync();
+        QVERIFY(!QSettings().contains(lastCheckKey));
+        QVERIFY(!QFile(TestHome::settingsPath()).open(QIODevice::ReadOnly)
+                || !QFile(TestHome::settingsPath()).readAll().contains(lastCheckKey.toUtf8()));
+        if (asks) {
+            QVERIFY(ended.wait(30000));
+            QCOMPARE(m_court->requestCount(), 1);
+            QVERIFY(stateFileStamp().value_or(0) >= start);
+            return;
+        }
+        // Not due: the stamp was not renewed, as a check that starts renews it before it asks.
+        QCOMPARE(stateFileStamp(), std::optional(start - *keptAgo));
+        // Taken over once: asking again reads the state folder alone.
+        m_check->checkIfDue();
+        QCOMPARE(stateFileStamp(), std::optional(start - *keptAgo));
+        QCOMPARE(ended.size(), 0);
+    }
+
+    // A state folder that cannot be written loses nothing: the old stamp stays where it was and still counts.
+    void anUnwritableStateFolderKeepsTheOldStamp()
+    {
+        const auto blocked = m_home.filePath(QStringLiteral("blocked-state"));
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const auto kept = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", blocked.toUtf8());
+        const double stamp = std::floor(nowSeconds()) - 3600;
+        QSettings().setValue(lastCheckKey, stamp);
+        // What the check decides by: the old stamp, an hour old, so no check is due.
+        const double read = UpdateStamp::read();
+        const bool stillThere = QSettings().value(lastCheckKey, 0.0).toDouble() == stamp;
+        QSettings().remove(lastCheckKey);
+        qputenv("XDG_STATE_HOME", kept);
+        QCOMPARE(read, stamp);
+        QVERIFY(stillThere);
     }
 
     void aCheckGoneWhileWaitingIsSafe()

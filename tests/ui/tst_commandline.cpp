@@ -1,0 +1,208 @@
+// The office's own flags: which launches only ask for help or the version, and, as real processes,
+// that those print and end without a window or a word to a running office, while every other
+// argument still reaches the hand-off of an axwright: URL.
+//
+// The running office is played by this test: it holds the office's lock in a runtime folder of its
+// own and listens on the office's socket, answering as the office does.
+
+#include "CommandLine.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(CommandLine::Request)
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_runtime;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+    QByteArrayList m_requests;
+
+    [[nodiscard]] QProcessEnvironment environment(const QString &platform) const
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        const auto home = m_dir.filePath(QStringLiteral("home"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
+        environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), home + QStringLiteral("/library.sqlite"));
+        return environment;
+    }
+
+    [[nodiscard]] static QString office()
+    {
+        return QDir(qEnvironmentVariable("AXWRIGHT_BIN_DIR", QCoreApplication::applicationDirPath()))
+            .filePath(QStringLiteral("axwright"));
+    }
+
+    // Answers each request line as the running office does.
+    void accept()
+    {
+        while (auto *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (!socket->canReadLine())
+                    return;
+                m_requests << socket->readLine().trimmed();
+                socket->write("ok\n");
+                socket->flush();
+            });
+        }
+    }
+
+    struct Ended
+    {
+        bool finished = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int code = -1;
+        QString output;
+    };
+
+    // Runs the office with these arguments while this test's event loop answers on the socket.
+    Ended launch(const QStringList &arguments, const QString &platform)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(platform));
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(office(), arguments);
+        Ended ended;
+        ended.finished = process.waitForStarted(30000) && (finished.size() > 0 || finished.wait(60000));
+        if (!ended.finished) {
+            process.kill();
+            process.waitForFinished();
+            return ended;
+        }
+        ended.status = process.exitStatus();
+        ended.code = process.exitCode();
+        ended.output = QString::fromUtf8(process.readAllStandardOutput());
+        return ended;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_runtime = m_dir.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(m_runtime));
+        QVERIFY(QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // The lock taken by a live process, as a running office holds it, and its socket.
+        m_lock = std::make_unique<QLockFile>(QDir(m_runtime).filePath(QStringLiteral("axwright.lock")));
+        QVERIFY(m_lock->tryLock(0));
+        m_server = std::make_unique<QLocalServer>();
+        connect(m_server.get(), &QLocalServer::newConnection, this, &tst_CommandLine::accept);
+        QVERIFY(m_server->listen(QDir(m_runtime).filePath(QStringLiteral("axwright.socket"))));
+    }
+
+    void init() { m_requests.clear(); }
+
+    void requestIn_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Request>("request");
+        using R = CommandLine::Request;
+        QTest::addRow("nothing") << QStringList{} << R::Run;
+        QTest::addRow("--help") << QStringList{"--help"} << R::Help;
+        QTest::addRow("-h") << QStringList{"-h"} << R::Help;
+        QTest::addRow("--help-all") << QStringList{"--help-all"} << R::Help;
+        QTest::addRow("--version") << QStringList{"--version"} << R::Version;
+        QTest::addRow("-v") << QStringList{"-v"} << R::Version;
+        QTest::addRow("help before version") << QStringList{"--version", "--help"} << R::Help;
+        QTest::addRow("help among unknown ones") << QStringList{"--frobnicate", "axwright:court", "--help"} << R::Help;
+        // Read letter by letter, each of these would hold an "h" or a "v".
+        QTest::addRow("demonstration") << QStringList{"-AxwrightDemo"} << R::Run;
+        QTest::addRow("capture")
+            << QStringList{"-AxwrightDemo", "-AxwrightShotScene", "aftermath", "-AxwrightShot", "/tmp/shot.png"} << R::Run;
+        QTest::addRow("URL") << QStringList{"axwright://warrant/served?x=1"} << R::Run;
+        QTest::addRow("unknown flags and a URL") << QStringList{"--frobnicate", "-hv=3x", "axwright:court"} << R::Run;
+        QTest::addRow("help after --") << QStringList{"--", "--help"} << R::Run;
+        QTest::addRow("a value that is no flag") << QStringList{"-AxwrightShot", "help.png"} << R::Run;
+    }
+
+    void requestIn()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Request, request);
+        QCOMPARE(CommandLine::requestIn(QStringList{QStringLiteral("axwright")} + arguments), request);
+    }
+
+    void helpNamesTheOfficesArguments()
+    {
+        const auto text = CommandLine::helpText();
+        for (const auto *word : {"--help", "--version", "-AxwrightDemo", "-AxwrightShotScene <scene>",
+                                 "-AxwrightShot <file>", "[url]"})
+            QVERIFY2(text.contains(QLatin1String(word)), word);
+        QVERIFY(!text.contains(QLatin1String("--AxwrightDemo")));
+    }
+
+    // The platform named here does not exist: a launch that opened anything of the desktop would
+    // end in Qt's fatal "no platform plugin" instead of a clean exit.
+    void flagsPrintAndEnd_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("printed");
+        const auto usage = QStringLiteral("Usage: ");
+        const auto version = QStringLiteral("The Axwright %1\n").arg(QStringLiteral(AXWRIGHT_VERSION));
+        QTest::addRow("--help") << QStringList{"--help"} << usage;
+        QTest::addRow("-h") << QStringList{"-h"} << usage;
+        QTest::addRow("--version") << QStringList{"--version"} << version;
+        QTest::addRow("-v") << QStringList{"-v"} << version;
+        QTest::addRow("help with a URL") << QStringList{"axwright:court", "--help"} << usage;
+        QTest::addRow("version in a demonstration") << QStringList{"-AxwrightDemo", "--version"} << version;
+    }
+
+    void flagsPrintAndEnd()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, printed);
+        const auto ended = launch(arguments, QStringLiteral("no-such-platform"));
+        QVERIFY(ended.finished);
+        QCOMPARE(ended.status, QProcess::NormalExit);
+        QCOMPARE(ended.code, 0);
+        QVERIFY2(ended.output.startsWith(printed), qPrintable(ended.output));
+        QVERIFY(m_requests.isEmpty());
+        QCOMPARE(m_server->hasPendingConnections(), false);
+    }
+
+    // Arguments the office does not know never stand between a link and the running office.
+    void unknownArgumentsStillHandOver_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addRow("flag before the URL") << QStringList{"--frobnicate", "axwright:court"} << QByteArray("open axwright:court");
+        QTest::addRow("flag after the URL")
+            << QStringList{"axwright://warrant/served?x=1", "--frobnicate=3"} << QByteArray("open axwright://warrant/served?x=1");
+        QTest::addRow("letters of help and version")
+            << QStringList{"-hv3", "axwright:court"} << QByteArray("open axwright:court");
+        QTest::addRow("no URL") << QStringList{"--frobnicate"} << QByteArray("raise");
+    }
+
+    void unknownArgumentsStillHandOver()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, request);
+        const auto ended = launch(arguments, QStringLiteral("offscreen"));
+        QVERIFY(ended.finished);
+        QCOMPARE(ended.status, QProcess::NormalExit);
+        QCOMPARE(ended.code, 0);
+        QCOMPARE(m_requests, QByteArrayList{request});
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"
