@@ -354,7 +354,17 @@ bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt track
 {
     constexpr qsizetype chunk = qsizetype(1) << 20;
     std::vector<char> buffer;
-    const auto flush = [&](char *upTo) { return writeAll(fd, buffer.data(), upTo - buffer.data()); };
+    off_t written = 0;
+    const auto flush = [&](char *upTo) {
+        const qsizetype size = upTo - buffer.data();
+        if (!writeAll(fd, buffer.data(), size))
+            return false;
+        // The disk starts on what is written while the rest is encoded, so the closing fsync
+        // has little left to wait for. Only a hint: the fsync is what makes the roll durable.
+        ::sync_file_range(fd, written, off_t(size), SYNC_FILE_RANGE_WRITE);
+        written += off_t(size);
+        return true;
+    };
     // Each row is given room for its worst case before it is written, so that no byte needs a check.
     buffer.resize(size_t(std::max(chunk, Utf8Cursor::room(header))));
     Utf8Cursor out(buffer.data());
