@@ -88,17 +88,21 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     m_warrantNamedCount = warrantNamedCount;
     const auto rowsBefore = m_roster.size();
     m_rosterModel->beginRosterReset();
-    m_roster = std::move(roster);
+    auto rosterBefore = std::exchange(m_roster, std::move(roster));
     m_rosterWarrant = std::move(warrant);
     if (marksMoved)
         m_marked = std::move(marked);
+    if (m_runSubjects && !m_runSubjects->ownCopies)
+        m_runSubjects->take(rosterBefore);
     if (rowIndex) {
         m_rowOf = std::move(*rowIndex); // built by the read already
     } else {
         m_rowOf = Arrangement::rowsByID(m_roster);
     }
-    m_rosterModel->endRosterReset(rowsBefore);
+    m_rowsDistinct = rowIndex != nullptr;
     recountTallies(marksFromRoster, rowIndex != nullptr);
+    refreshMarkedRows();
+    m_rosterModel->endRosterReset(rowsBefore);
 
     if (namedMoved)
         Q_EMIT warrantNamedCountChanged();
@@ -115,8 +119,9 @@ void ExecutionEngine::setMarked(QSet<QString> marked)
         return;
     marksMoved();
     const auto before = std::exchange(m_marked, std::move(marked));
-    m_rosterModel->marksReplaced(before);
     recountTallies(false, false);
+    refreshMarkedRows();
+    m_rosterModel->marksReplaced(before);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -212,15 +217,58 @@ void ExecutionEngine::recountTallies(bool marksFromRoster, bool freshRead)
     m_tally.recount(warrantSection, marksFromRoster, freshRead);
 }
 
+void ExecutionEngine::refreshMarkedRows()
+{
+    const auto count = m_roster.size();
+    m_markedRow.assign(size_t(count), 0);
+    if (!m_rowsDistinct) {
+        // A roster seeded from outside may name a track twice: every row of a marked ID is marked.
+        for (qsizetype row = 0; row < count; ++row) {
+            const auto &track = m_roster.at(row);
+            m_markedRow[size_t(row)] = !track.isAbsent() && m_marked.contains(track.persistentID);
+        }
+        return;
+    }
+    if (m_marked.size() == m_tally.markedTracks() && m_marked.size() + m_tally.absent() == count
+        && !m_marked.contains(QString())) {
+        // Every track marked, as after a read without a warrant: no lookups at all.
+        for (qsizetype row = 0; row < count; ++row)
+            m_markedRow[size_t(row)] = !m_roster.at(row).isAbsent();
+        return;
+    }
+    for (const auto &id : m_marked) {
+        const int row = rowOf(id);
+        if (row != FlatIndex::none)
+            m_markedRow[size_t(row)] = 1;
+    }
+}
+
+QList<int> ExecutionEngine::markedRows() const
+{
+    QList<int> rows;
+    rows.reserve(m_tally.markedTracks());
+    for (size_t row = 0; row < m_markedRow.size(); ++row) {
+        if (m_markedRow[row])
+            rows.append(int(row));
+    }
+    return rows;
+}
+
 QList<CondemnedTrack> ExecutionEngine::markedTracks() const
 {
     QList<CondemnedTrack> tracks;
     tracks.reserve(m_tally.markedTracks());
-    for (const auto &track : m_roster) {
-        if (!track.isAbsent() && m_marked.contains(track.persistentID))
-            tracks.append(track);
-    }
+    for (const int row : markedRows())
+        tracks.append(m_roster.at(row));
     return tracks;
+}
+
+void ExecutionEngine::RunSubjects::take(const QList<CondemnedTrack> &roster)
+{
+    taken.reserve(rows.size());
+    for (const int row : rows)
+        taken.append(roster.at(row));
+    ownCopies = true;
 }
 
 int ExecutionEngine::struckCount() const
@@ -389,6 +437,10 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
         m_marked.insert(track.persistentID);
     else
         m_marked.remove(track.persistentID);
+    if (m_rowsDistinct)
+        m_markedRow[size_t(row)] = marking;
+    else
+        refreshMarkedRows();
     m_tally.noteMark(row, marking);
     m_rosterModel->markChanged(row);
     Q_EMIT markedChanged();
@@ -421,8 +473,9 @@ void ExecutionEngine::sealCompleted()
     if (m_marksRevision != m_writRevision)
         return; // the writ was drawn on other marks
 
-    const auto list = markedTracks();
-    if (list.isEmpty())
+    auto subjects = std::make_shared<RunSubjects>();
+    subjects->rows = markedRows();
+    if (subjects->rows.isEmpty())
         return;
     if (AxwrightDemo::isActive()) {
         setRollError(std::nullopt);
@@ -430,7 +483,7 @@ void ExecutionEngine::sealCompleted()
         setPhase(Phase::executing());
         setHaltRequested(false);
         setUnheardCount(0);
-        runDemonstration(list);
+        runDemonstration(markedTracks());
         return;
     }
     std::optional<QDateTime> byWarrant;
@@ -438,7 +491,7 @@ void ExecutionEngine::sealCompleted()
         byWarrant = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(m_rosterWarrant->issuedAt)));
 
     // Nothing is struck before the roll that names every subject is on disk.
-    auto written = MortuaryRoll::write(list, byWarrant, QDateTime::currentDateTime());
+    auto written = MortuaryRoll::write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime());
     if (!written) {
         qCWarning(lcEngine, "Nothing was struck. %s", qUtf8Printable(written.error()));
         setRollError(written.error());
@@ -451,14 +504,15 @@ void ExecutionEngine::sealCompleted()
     setPhase(Phase::executing());
     setHaltRequested(false);
     setUnheardCount(0);
-    run(RunOrders{list, written.value(), office().standing()});
+    m_runSubjects = subjects;
+    run(RunOrders{std::move(subjects), written.value(), office().standing()});
 }
 
 void ExecutionEngine::run(RunOrders orders)
 {
     if (!m_scripting) {
         // No bridge, so nothing was heard; the roll still gets its disposition.
-        const int n = int(orders.list.size());
+        const int n = int(orders.subjects->size());
         setUnheardCount(n);
         if (orders.roll)
             orders.roll->appendDisposition({.stayed = {}, .unheard = n, .halted = true, .at = QDateTime::currentDateTime()});
@@ -473,14 +527,15 @@ void ExecutionEngine::run(RunOrders orders)
 void ExecutionEngine::endRun()
 {
     m_runUnderWay = false;
+    m_runSubjects.reset();
 }
 
 QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
 {
     const QPointer<ExecutionEngine> self(this);
     MusicScripting *bridge = m_scripting.get();
-    const auto &list = orders.list;
-    const int n = int(list.size());
+    const auto &subjects = *orders.subjects;
+    const int n = int(subjects.size());
     MortuaryRoll::Disposition done;
     int attempts = 0;
     for (int i = 0; i < n; ++i) {
@@ -492,7 +547,8 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
             co_return;
         if (m_haltRequested)
             break;
-        const auto &track = list.at(i);
+        // A copy of one subject: what the strike's signals set in motion cannot pull it away.
+        const CondemnedTrack track = subjects.at(i, m_roster);
         const auto answer = bridge->strike(track);
         if (answer) {
             switch (answer.value()) {

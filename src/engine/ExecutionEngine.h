@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Cancellation;
 class MusicScripting;
@@ -161,9 +162,24 @@ private:
     friend struct EngineBench; // measures the engine's half of a read without Music
 
     // What a run was sealed with and carries to its end, whatever the engine holds meanwhile.
+    // The subjects of a run: rows of the roster while it stands, their own copies once it is
+    // replaced under the run (which the engine never does while a read could land).
+    struct RunSubjects
+    {
+        QList<int> rows;
+        QList<CondemnedTrack> taken;
+        bool ownCopies = false;
+        [[nodiscard]] qsizetype size() const { return rows.size(); }
+        [[nodiscard]] const CondemnedTrack &at(qsizetype i, const QList<CondemnedTrack> &roster) const
+        {
+            return ownCopies ? taken.at(i) : roster.at(rows.at(i));
+        }
+        void take(const QList<CondemnedTrack> &roster);
+    };
+
     struct RunOrders
     {
-        QList<CondemnedTrack> list;
+        std::shared_ptr<RunSubjects> subjects;
         std::optional<MortuaryRoll> roll;
         std::optional<Warrant> warrantToReport;
     };
@@ -220,8 +236,18 @@ private:
     WarrantOffice *m_office = nullptr;
     std::function<std::unique_ptr<MusicScripting>()> m_scriptingFactory;
 
+    // The rows whose track is marked, in roster order.
+    [[nodiscard]] QList<int> markedRows() const;
+    // The per-row marks follow m_marked afresh.
+    void refreshMarkedRows();
+
     [[nodiscard]] int rowOf(const QString &persistentID) const;
     FlatIndex m_rowOf; // persistent ID → its first row
     RunTally m_tally{m_roster, m_marked, m_rowOf};
+    // Whether each row's track is marked, beside m_marked: the seal lists the condemned without
+    // a lookup per row. Rows of an absent subject are never marked.
+    std::vector<char> m_markedRow;
+    bool m_rowsDistinct = false; // no persistent ID holds two rows, so m_rowOf finds every marked row
+    std::shared_ptr<RunSubjects> m_runSubjects; // those of the run under way
     StayedModel *m_stayedModel = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -296,8 +297,7 @@ void putRow(Utf8Cursor &out, qsizetype number, const CondemnedTrack &track)
     out.put("\n");
 }
 
-QByteArray rollText(const QList<CondemnedTrack> &condemned, const std::optional<QDateTime> &byWarrant,
-                    const QDateTime &at)
+QString rollHeader(qsizetype count, const std::optional<QDateTime> &byWarrant, const QDateTime &at)
 {
     QString header;
     const auto line = [&header](const QString &content) {
@@ -309,7 +309,7 @@ QByteArray rollText(const QList<CondemnedTrack> &condemned, const std::optional<
     line(QStringLiteral("MORTUARY ROLL"));
     line(heavyRule);
     line(QStringLiteral("Drawn up ") + prose(at) + QStringLiteral(", by decree of the crown."));
-    line(plural(condemned.size(), "sentence") + QStringLiteral(" to be carried out upon the Apple Music library."));
+    line(plural(count, "sentence") + QStringLiteral(" to be carried out upon the Apple Music library."));
     if (byWarrant) {
         // The issue date is the court's to give; one no calendar can hold is left out, not invented.
         if (isWritableDate(*byWarrant))
@@ -324,24 +324,65 @@ QByteArray rollText(const QList<CondemnedTrack> &condemned, const std::optional<
     line(QStringLiteral("by hand, from the Apple Music catalog."));
     line(lightRule);
     line(QStringLiteral("№    SUBJECT · ARTIST · ALBUM · YEAR · LENGTH"));
+    return header;
+}
 
+bool writeAll(int fd, const char *data, qsizetype left)
+{
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    return writeAll(fd, bytes.constData(), bytes.size());
+}
+
+// The roll's rows, encoded into one small buffer that is written out whenever it fills: a roll
+// of a whole library never stands in memory at once, and the buffer stays in the cache.
+template<typename TrackAt>
+bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt trackAt)
+{
+    constexpr qsizetype chunk = qsizetype(1) << 20;
+    std::vector<char> buffer;
+    off_t written = 0;
+    const auto flush = [&](char *upTo) {
+        const qsizetype size = upTo - buffer.data();
+        if (!writeAll(fd, buffer.data(), size))
+            return false;
+        // The disk starts on what is written while the rest is encoded, so the closing fsync
+        // has little left to wait for. Only a hint: the fsync is what makes the roll durable.
+        ::sync_file_range(fd, written, off_t(size), SYNC_FILE_RANGE_WRITE);
+        written += off_t(size);
+        return true;
+    };
     // Each row is given room for its worst case before it is written, so that no byte needs a check.
-    QByteArray bytes(Utf8Cursor::room(header) + condemned.size() * 128, Qt::Uninitialized);
-    Utf8Cursor out(bytes.data());
+    buffer.resize(size_t(std::max(chunk, Utf8Cursor::room(header))));
+    Utf8Cursor out(buffer.data());
     out.put(QStringView(header));
-    for (qsizetype i = 0; i < condemned.size(); ++i) {
-        const auto &track = condemned.at(i);
+    for (qsizetype i = 0; i < count; ++i) {
+        const CondemnedTrack &track = trackAt(i);
         const qsizetype room = Utf8Cursor::room(track.name) + Utf8Cursor::room(track.artist)
                                + Utf8Cursor::room(track.album) + Utf8Cursor::room(track.time) + rowRoom;
-        const qsizetype used = out.at() - bytes.constData();
-        if (bytes.size() - used < room) {
-            bytes.resize(std::max(bytes.size() * 2, used + room));
-            out = Utf8Cursor(bytes.data() + used);
+        if (qsizetype(buffer.size()) - (out.at() - buffer.data()) < room) {
+            if (!flush(out.at()))
+                return false;
+            if (qsizetype(buffer.size()) < room)
+                buffer.resize(size_t(room));
+            out = Utf8Cursor(buffer.data());
         }
         putRow(out, i + 1, track);
     }
-    bytes.truncate(out.at() - bytes.constData());
-    return bytes;
+    return flush(out.at());
 }
 
 QByteArray dispositionText(const MortuaryRoll::Disposition &disposition)
@@ -391,23 +432,6 @@ void noteUnappended(const QString &path, const QString &why)
 {
     qCWarning(lcRoll, "The disposition could not be appended to the roll %s: %s", qUtf8Printable(quoted(path)),
               qUtf8Printable(why));
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 // mkdir -p that says which folder failed and why; QDir::mkpath keeps the reason to itself.
@@ -532,7 +556,8 @@ int openTemporary(const QString &folder, QByteArray &temporary)
 
 // Writes into a fresh temporary file beside the target, syncs it, then publishes it under the
 // target's name; on any failure the temporary file is removed and the target never appears.
-int writeDurably(const QString &folder, const QString &target, const QByteArray &bytes)
+template<typename Write>
+int writeDurably(const QString &folder, const QString &target, Write writeTo)
 {
     removeAbandonedTemporaries(folder);
     QByteArray temporary;
@@ -541,7 +566,7 @@ int writeDurably(const QString &folder, const QString &target, const QByteArray 
         return -fd;
 
     int error = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+    if (!writeTo(fd) || ::fsync(fd) != 0)
         error = errno;
     if (error == 0)
         error = publish(temporary, QFile::encodeName(target));
@@ -566,10 +591,13 @@ QString MortuaryRoll::folderURL()
     return documents + QStringLiteral("/Cantorex/Mortuary Rolls");
 }
 
-Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> &condemned,
-                                                    std::optional<QDateTime> byWarrant, const QDateTime &at)
+namespace {
+
+template<typename TrackAt>
+Expected<MortuaryRoll, QString> writeRoll(qsizetype count, TrackAt trackAt, const std::optional<QDateTime> &byWarrant,
+                                          const QDateTime &at, MortuaryRoll (*made)(QString))
 {
-    const QString folder = folderURL();
+    const QString folder = MortuaryRoll::folderURL();
     if (folder.isEmpty())
         return QStringLiteral("No Documents folder is known for this user, so the roll has nowhere to go.");
     // Again here, in case something since start-up put the default back.
@@ -578,14 +606,33 @@ Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> 
         return *failure;
 
     const QString file = folder + QStringLiteral("/Mortuary Roll · ") + fileStamp(at) + QStringLiteral(".txt");
-    const int error = writeDurably(folder, file, rollText(condemned, byWarrant, at));
+    const QString header = rollHeader(count, byWarrant, at);
+    const int error = writeDurably(folder, file, [&](int fd) { return writeRollText(fd, header, count, trackAt); });
     if (error == EEXIST)
         return QStringLiteral("The roll %1 could not be written: a roll of that name is already there. "
                               "Try again in a moment.")
             .arg(quoted(file));
     if (error != 0)
         return QStringLiteral("The roll %1 could not be written: %2").arg(quoted(file), reason(error));
-    return MortuaryRoll(file);
+    return made(file);
+}
+
+} // namespace
+
+Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> &condemned,
+                                                    std::optional<QDateTime> byWarrant, const QDateTime &at)
+{
+    return writeRoll(
+        condemned.size(), [&](qsizetype i) -> const CondemnedTrack & { return condemned.at(i); }, byWarrant, at,
+        [](QString file) { return MortuaryRoll(std::move(file)); });
+}
+
+Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> &roster, const QList<int> &rows,
+                                                    std::optional<QDateTime> byWarrant, const QDateTime &at)
+{
+    return writeRoll(
+        rows.size(), [&](qsizetype i) -> const CondemnedTrack & { return roster.at(rows.at(i)); }, byWarrant, at,
+        [](QString file) { return MortuaryRoll(std::move(file)); });
 }
 
 void MortuaryRoll::appendDisposition(const Disposition &disposition) const

@@ -44,6 +44,11 @@ public:
     [[nodiscard]] static Expected<MortuaryRoll, QString> write(const QList<CondemnedTrack> &condemned,
                                                                std::optional<QDateTime> byWarrant,
                                                                const QDateTime &at);
+    // The same roll for the given rows of a roster, in their order, without a list of their own.
+    [[nodiscard]] static Expected<MortuaryRoll, QString> write(const QList<CondemnedTrack> &roster,
+                                                               const QList<int> &rows,
+                                                               std::optional<QDateTime> byWarrant,
+                                                               const QDateTime &at);
 
     // Never fails outwardly and never truncates; a removed file stays removed. A reason is written
     // on its one line, like the names.

@@ -249,6 +249,38 @@ private Q_SLOTS:
         QVERIFY(m_court->requests().isEmpty());
     }
 
+    // A roster put in place under a run (shorter, or other tracks in the same rows) changes none of
+    // the run's subjects: every sealed track is struck, in the sealed order, and the roll says so.
+    void aRosterReplacedDuringARun_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty roster") << true;
+        QTest::newRow("other tracks") << false;
+    }
+    void aRosterReplacedDuringARun()
+    {
+        QFETCH(bool, empty);
+        const auto ids = prepare({"A|1", "B|2", "C|3", "D|4"});
+        QList<CondemnedTrack> others;
+        if (!empty) {
+            for (int i = 0; i < 4; ++i)
+                others.append(CondemnedTrack{QStringLiteral("OTHER%1").arg(i), QStringLiteral("Other %1").arg(i),
+                                             QStringLiteral("Nobody"), {}, 0, {}, {}, {}});
+        }
+        connect(m_engine.get(), &ExecutionEngine::currentSentenceChanged, this, [&] {
+            if (engine().currentSentence() == 2)
+                engine().seedState(others, {}, std::nullopt, 0);
+        });
+        seal();
+        waitForTheEnd();
+        QCOMPARE(engine().phase(), Phase::aftermath(false));
+        QVERIFY(m_music->ids().isEmpty());
+        QVERIFY(onlyRoll().contains(QStringLiteral("\n4 STRUCK \u00B7 0 STAYED\n")));
+        QCOMPARE(engine().rosterCount(), others.size());
+        for (const auto &row : engine().roster())
+            QCOMPARE(row.strikeState.kind(), StrikeState::Kind::Pending);
+    }
+
     // The deferred quit is let through once, and only after the aftermath was entered.
     void haltAndQuit()
     {
