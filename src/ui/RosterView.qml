@@ -200,70 +200,88 @@ Rectangle {
             text: "EXECUTION IS CLOUD-WIDE AND PERMANENT · THE MORTUARY ROLL PRESERVES EVERY NAME BEFORE THE AXE FALLS"
         }
 
-        // Counts and the main actions.
-        RowLayout {
+        // Counts and the main actions. The count holds the leading edge and the actions the
+        // trailing one, by anchors: a row layout whose items change visibility while the window is
+        // still being made (as the demonstration's scenes do) kept them all at its leading edge.
+        Item {
+            id: footer
             objectName: "rosterFooter"
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
             Layout.topMargin: 14
             Layout.bottomMargin: 14
-            spacing: 8
+            implicitHeight: Math.max(markedLine.implicitHeight, actions.implicitHeight)
 
             Caption {
+                id: markedLine
                 objectName: "markedLine"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(0, footer.width - actions.width - 8))
+                elide: Text.ElideRight
                 text: RosterTexts.markedLine(Engine.markedCount)
                 size: 12
                 color: Theme.bone
             }
-            Item { Layout.fillWidth: true }
 
-            AxwrightButton {
-                objectName: "rereadButton"
-                visible: !view.executing
-                title: "RE-READ THE BLOCK"
-                kind: AxwrightButton.Secondary
-                onClicked: Engine.readBlock()
-            }
-            // A disabled button hears no pointer, so its holder shows why it is inert.
-            Item {
-                id: drawUpHolder
-                visible: !view.executing
-                implicitWidth: drawUpButton.implicitWidth
-                implicitHeight: drawUpButton.implicitHeight
-                HoverHandler { id: drawUpHover }
-                HelpTip {
-                    text: drawUpButton.help
-                    visible: drawUpHover.hovered && !drawUpButton.enabled
-                }
+            Row {
+                id: actions
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
 
                 AxwrightButton {
-                    id: drawUpButton
-                    objectName: "drawUpButton"
-                    anchors.fill: parent
-                    title: "DRAW UP THE WARRANT"
-                    kind: AxwrightButton.Primary
-                    enabled: Engine.markedCount > 0
-                    opacity: enabled ? 1.0 : 0.4
-                    help: enabled ? "" : "Mark at least one subject."
-                    onClicked: Engine.ceremonyShown = true
+                    objectName: "rereadButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !view.executing
+                    title: "RE-READ THE BLOCK"
+                    kind: AxwrightButton.Secondary
+                    onClicked: Engine.readBlock()
                 }
-            }
+                // A disabled button hears no pointer, so its holder shows why it is inert.
+                Item {
+                    id: drawUpHolder
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !view.executing
+                    width: drawUpButton.implicitWidth
+                    height: drawUpButton.implicitHeight
+                    HoverHandler { id: drawUpHover }
+                    HelpTip {
+                        text: drawUpButton.help
+                        visible: drawUpHover.hovered && !drawUpButton.enabled
+                    }
 
-            Caption {
-                objectName: "runLine"
-                visible: view.executing
-                text: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
-                size: 12
-                color: Theme.blood
-            }
-            AxwrightButton {
-                objectName: "haltButton"
-                visible: view.executing
-                title: "HALT"
-                kind: AxwrightButton.Secondary
-                help: "Finishes the current strike, then stops. The rest remain condemned."
-                onClicked: Engine.requestHalt(false)
+                    AxwrightButton {
+                        id: drawUpButton
+                        objectName: "drawUpButton"
+                        anchors.fill: parent
+                        title: "DRAW UP THE WARRANT"
+                        kind: AxwrightButton.Primary
+                        enabled: Engine.markedCount > 0
+                        opacity: enabled ? 1.0 : 0.4
+                        help: enabled ? "" : "Mark at least one subject."
+                        onClicked: Engine.ceremonyShown = true
+                    }
+                }
+
+                Caption {
+                    objectName: "runLine"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: view.executing
+                    text: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+                    size: 12
+                    color: Theme.blood
+                }
+                AxwrightButton {
+                    objectName: "haltButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: view.executing
+                    title: "HALT"
+                    kind: AxwrightButton.Secondary
+                    help: "Finishes the current strike, then stops. The rest remain condemned."
+                    onClicked: Engine.requestHalt(false)
+                }
             }
         }
 

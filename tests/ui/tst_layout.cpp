@@ -1,0 +1,266 @@
+// Where things stand on screen: the roster's footer in each phase and the quit alert's buttons,
+// measured from the items the window draws. The suite runs this on the offscreen platform and
+// again on a real X server, where layouts have broken that offscreen drew correctly.
+
+#include "ViewHarness.h"
+
+#include "court/WarrantOffice.h"
+#include "engine/ExecutionEngine.h"
+#include "records/DemoFlag.h"
+#include "support/MemoryTokenStore.h"
+#include "support/TestHome.h"
+#include "update/UpdateCheck.h"
+
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QSettings>
+#include <QDateTime>
+#include <QQuickItem>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QList<CondemnedTrack> presentTracks(int count)
+{
+    QList<CondemnedTrack> tracks;
+    for (int n = 1; n <= count; ++n) {
+        CondemnedTrack track;
+        track.persistentID = QStringLiteral("PID%1").arg(n, 6, 10, QLatin1Char('0'));
+        track.name = QStringLiteral("Subject %1").arg(n);
+        track.artist = QStringLiteral("Artist %1").arg(n);
+        track.album = QStringLiteral("Album %1").arg(n);
+        tracks << track;
+    }
+    return tracks;
+}
+
+QSet<QString> idsOf(const QList<CondemnedTrack> &tracks)
+{
+    QSet<QString> ids;
+    for (const auto &track : tracks)
+        ids.insert(track.persistentID);
+    return ids;
+}
+
+// An item's box in the window's coordinates.
+QRectF sceneBox(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString describe(const QRectF &box)
+{
+    return QStringLiteral("(%1, %2  %3 × %4)").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+}
+
+// Puts the engine into a roster and straight on into its run, when the window's QML asks.
+class RunStarter : public QObject
+{
+    Q_OBJECT
+public:
+    RunStarter(ExecutionEngine *engine, QList<CondemnedTrack> roster) : m_engine(engine), m_roster(std::move(roster)) {}
+    Q_INVOKABLE void begin()
+    {
+        m_engine->seedState(m_roster, idsOf(m_roster), std::nullopt, 0);
+        m_engine->setPhase(Phase::roster());
+        m_engine->setCurrentSentence(5);
+        m_engine->setPhase(Phase::executing());
+    }
+
+private:
+    ExecutionEngine *m_engine;
+    QList<CondemnedTrack> m_roster;
+};
+
+} // namespace
+
+class LayoutTest : public QObject
+{
+    Q_OBJECT
+
+    // When the run begins: after the roster was drawn, before the view was made, or after it was
+    // made but before anything was drawn (as the demonstration's scenes do).
+    enum Start { RosterThenRun, RunFromTheStart, RunBeforeTheFirstFrame };
+
+    TestHome m_home;
+    std::unique_ptr<ExecutionEngine> m_engine;
+    std::unique_ptr<TokenStore> m_store;
+    std::unique_ptr<WarrantOffice> m_office;
+    std::unique_ptr<UpdateCheck> m_updates;
+    std::unique_ptr<ViewHarness> m_harness;
+
+    ViewHarness &harness()
+    {
+        m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+        return *m_harness;
+    }
+
+    // The footer's items in the order a reader meets them, each wholly inside the footer, none over
+    // another, the last ending at the footer's trailing edge, all centred on one line.
+    static void checkFooterRow(const QObject *root, const QStringList &names)
+    {
+        auto *footer = root->findChild<QQuickItem *>(QStringLiteral("rosterFooter"));
+        QVERIFY(footer);
+        const QRectF row = sceneBox(footer);
+        QRectF previous;
+        for (const auto &name : names) {
+            auto *item = footer->findChild<QQuickItem *>(name);
+            QVERIFY2(item && item->isVisible(), qPrintable(name));
+            const QRectF box = sceneBox(item);
+            QVERIFY2(box.width() > 0 && row.contains(box), qPrintable(name + describe(box) + describe(row)));
+            if (!previous.isNull())
+                QVERIFY2(box.left() >= previous.right(), qPrintable(name + describe(box) + describe(previous)));
+            QVERIFY2(qAbs(box.center().y() - row.center().y()) <= 1, qPrintable(name + describe(box) + describe(row)));
+            previous = box;
+        }
+        QVERIFY2(qAbs(previous.right() - row.right()) <= 1, qPrintable(describe(previous) + describe(row)));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        AxwrightDemo::setActive(false);
+        m_engine = std::make_unique<ExecutionEngine>();
+        m_store = std::make_unique<MemoryTokenStore>();
+        m_office = std::make_unique<WarrantOffice>(m_store.get());
+        m_office->setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        m_engine->setOffice(m_office.get());
+        m_updates = std::make_unique<UpdateCheck>();
+    }
+
+    void cleanup()
+    {
+        m_harness.reset();
+        m_updates.reset();
+        m_engine.reset();
+        m_office.reset();
+        m_store.reset();
+        AxwrightDemo::setActive(false);
+    }
+
+    void rosterFooter_data()
+    {
+        QTest::addColumn<bool>("demonstration");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("roster, then a run") << false << int(RosterThenRun) << QSize(1000, 760);
+        QTest::addRow("a run from the first frame") << false << int(RunFromTheStart) << QSize(1000, 760);
+        QTest::addRow("a run begun before the first frame") << false << int(RunBeforeTheFirstFrame) << QSize(1000, 760);
+        QTest::addRow("the demonstration's run") << true << int(RunBeforeTheFirstFrame) << QSize(1440, 900);
+        QTest::addRow("a run in the smallest window") << false << int(RunFromTheStart) << QSize(760, 660);
+    }
+
+    void rosterFooter()
+    {
+        QFETCH(bool, demonstration);
+        QFETCH(int, start);
+        QFETCH(QSize, size);
+        AxwrightDemo::setActive(demonstration);
+        const auto roster = presentTracks(8);
+        m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+        m_engine->setPhase(start == RunFromTheStart ? Phase::executing() : Phase::roster());
+        m_engine->setCurrentSentence(start == RunFromTheStart ? 5 : 0);
+        auto &h = harness();
+        QVERIFY(h.load(QStringLiteral("RosterView"), {}, size));
+        if (start == RunBeforeTheFirstFrame) {
+            m_engine->setPhase(Phase::executing());
+            m_engine->setCurrentSentence(5);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(h.window()));
+
+        if (start == RosterThenRun) {
+            (void)h.grab();
+            checkFooterRow(h.root(), {QStringLiteral("markedLine"), QStringLiteral("rereadButton"), QStringLiteral("drawUpButton")});
+            m_engine->setPhase(Phase::executing());
+            m_engine->setCurrentSentence(5);
+        }
+        // Laid out in a drawn frame, as a user would see it.
+        QTRY_VERIFY(h.find(QStringLiteral("haltButton"))->isVisible());
+        (void)h.grab();
+        checkFooterRow(h.root(), {QStringLiteral("markedLine"), QStringLiteral("runLine"), QStringLiteral("haltButton")});
+        keepShot(h, QStringLiteral("layout-footer-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
+    }
+
+    // The demonstration's scenes put the engine into its run while the window is still being made,
+    // before it is shown: the footer must be laid out for the run all the same.
+    void footerOfARunBegunWhileTheWindowIsMade()
+    {
+        // No update check is due: nothing here reaches out.
+        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        const auto roster = presentTracks(8);
+        CoreTypes::setInstances(m_engine.get(), m_office.get(), m_updates.get());
+        RunStarter starter(m_engine.get(), roster);
+        QQmlEngine qml;
+        qml.addImportPath(QStringLiteral("qrc:/"));
+        qml.rootContext()->setContextProperty(QStringLiteral("starter"), &starter);
+        QQmlComponent component(&qml);
+        component.setData("import QtQuick\nimport Axwright\n"
+                          "Window { width: 1000; height: 760; visible: true; color: Theme.ink\n"
+                          "  ContentView { anchors.fill: parent }\n"
+                          "  Component.onCompleted: starter.begin() }\n",
+                          QUrl(QStringLiteral("qrc:/harness/Run.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(m_engine->phaseName(), QStringLiteral("executing"));
+        (void)window->grabWindow();
+
+        checkFooterRow(window.get(), {QStringLiteral("markedLine"), QStringLiteral("runLine"), QStringLiteral("haltButton")});
+        if (const auto dir = qEnvironmentVariable("AXWRIGHT_SHOTS_DIR"); !dir.isEmpty())
+            window->grabWindow().save(dir + QStringLiteral("/layout-run-begun-while-made.png"));
+    }
+
+    void quitAlertHoldsItsButtons_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("the smallest window") << QSize(760, 660);
+        QTest::addRow("a large window") << QSize(1440, 900);
+    }
+
+    void quitAlertHoldsItsButtons()
+    {
+        QFETCH(QSize, size);
+        auto &h = harness();
+        QVERIFY(h.loadSource(QStringLiteral("import QtQuick\nimport Axwright\n"
+                                            "Item { QuitAlert {} }\n"),
+                             QStringLiteral("QuitAlertHost"), {}, size));
+        QObject *alert = h.root()->findChild<QObject *>(QStringLiteral("quitAlert"));
+        QVERIFY(alert);
+        QMetaObject::invokeMethod(alert, "open");
+        QTRY_VERIFY(alert->property("opened").toBool());
+        auto *box = alert->property("background").value<QQuickItem *>();
+        QVERIFY(box);
+        (void)h.grab();
+        const QRectF frame = sceneBox(box);
+        const qreal padding = alert->property("padding").toReal();
+        const QRectF inside = frame.adjusted(padding, padding, -padding, -padding);
+        QVERIFY2(QRectF(QPointF(0, 0), QSizeF(size)).contains(frame), qPrintable(describe(frame)));
+        QList<QQuickItem *> buttons;
+        for (const char *name : {"continueButton", "haltAndQuitButton"}) {
+            auto *button = alert->findChild<QQuickItem *>(QString::fromLatin1(name));
+            QVERIFY2(button && button->isVisible(), name);
+            buttons << button;
+            const QRectF b = sceneBox(button);
+            QVERIFY2(inside.contains(b), qPrintable(QString::fromLatin1(name) + describe(b) + describe(inside)));
+            // Its label is drawn whole inside the button.
+            auto *label = button->findChild<QQuickItem *>(QStringLiteral("buttonLabel"));
+            QVERIFY(label);
+            QVERIFY2(label->property("contentWidth").toReal() <= label->width() + 0.5, name);
+        }
+        QVERIFY(sceneBox(buttons[0]).right() <= sceneBox(buttons[1]).left());
+        // Widened only as far as the buttons need: the box is 440 points, or just wide enough.
+        const qreal needed = sceneBox(buttons[1]).right() - sceneBox(buttons[0]).left() + 2 * padding;
+        QVERIFY2(frame.width() == 440 || qAbs(frame.width() - needed) <= 1, qPrintable(describe(frame)));
+        keepShot(h, QStringLiteral("layout-quit-alert-%1x%2").arg(size.width()).arg(size.height()));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    LayoutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_layout.moc"
