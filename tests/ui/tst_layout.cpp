@@ -10,6 +10,7 @@
 #include "support/MemoryTokenStore.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
+#include "Theme.h"
 
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -209,6 +210,76 @@ private Q_SLOTS:
         checkFooterRow(window.get(), {QStringLiteral("markedLine"), QStringLiteral("runLine"), QStringLiteral("haltButton")});
         if (const auto dir = qEnvironmentVariable("AXWRIGHT_SHOTS_DIR"); !dir.isEmpty())
             window->grabWindow().save(dir + QStringLiteral("/layout-run-begun-while-made.png"));
+    }
+
+    // An empty field shows what it waits for, in ash, whether or not it holds the keyboard focus.
+    void placeholderShowsInAnEmptyField_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<bool>("focused");
+        QTest::addRow("signature, focused") << "CeremonySheet" << "signatureField" << "CONDEMN 3" << true;
+        QTest::addRow("signature, not focused") << "CeremonySheet" << "signatureField" << "CONDEMN 3" << false;
+        QTest::addRow("pairing code, focused") << "WarrantOathSection" << "codeField" << "ABC12" << true;
+        QTest::addRow("pairing code, not focused") << "WarrantOathSection" << "codeField" << "ABC12" << false;
+    }
+
+    void placeholderShowsInAnEmptyField()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, fieldName);
+        QFETCH(QString, placeholder);
+        QFETCH(bool, focused);
+        const auto roster = presentTracks(3);
+        m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+        m_engine->setPhase(Phase::roster());
+        auto &h = harness();
+        QVERIFY(h.load(view, {}, {900, 600}));
+        h.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        if (auto *offer = h.find(QStringLiteral("pairOffer")))
+            h.click(offer);
+        auto *field = h.find(fieldName);
+        QTRY_VERIFY(field && field->isVisible());
+        if (focused)
+            field->forceActiveFocus();
+        else
+            h.root()->forceActiveFocus();
+        QTRY_COMPARE(field->hasActiveFocus(), focused);
+        auto *shown = field->findChild<QQuickItem *>(QStringLiteral("placeholder"));
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->property("text").toString(), placeholder);
+        QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
+
+        // Drawn: inside the 2-point border, ash letters on the iron ground, centred as the typed text is.
+        qreal middle = 0;
+        const auto ashPixels = [&] {
+            const QImage shot = h.grab();
+            const QRect inside = sceneBox(field).toAlignedRect().adjusted(4, 4, -4, -4);
+            int found = 0;
+            qreal sumX = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (qAbs(c.red() - Theme::ash().red()) + qAbs(c.green() - Theme::ash().green())
+                            + qAbs(c.blue() - Theme::ash().blue()) < 30) {
+                        ++found;
+                        sumX += x;
+                    }
+                }
+            }
+            middle = found ? sumX / found : 0;
+            return found;
+        };
+        QTRY_VERIFY2(ashPixels() > 20, qPrintable(QString::number(ashPixels())));
+        QVERIFY2(qAbs(middle - sceneBox(field).center().x()) < 12, qPrintable(QString::number(middle)));
+        keepShot(h, QStringLiteral("layout-placeholder-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-")).replace(' ', '-')));
+
+        // A typed character takes its place.
+        QTest::keyClick(h.window(), Qt::Key_C);
+        if (focused)
+            QTRY_VERIFY(!shown->isVisible());
     }
 
     void quitAlertHoldsItsButtons_data()
