@@ -201,6 +201,7 @@ Rectangle {
                 objectName: "buttonLabel"
                 textFormat: Text.PlainText
                 text: stay.text
+                font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 1.3

@@ -56,6 +56,7 @@ Item {
         width: row.nameWidth
         text: row.trackName
         textFormat: Text.PlainText
+        font.family: Theme.fontFamily
         font.pixelSize: 13
         font.weight: Font.Bold
         color: row.absent || row.struckThrough ? Theme.ash : Theme.bone
@@ -89,6 +90,7 @@ Item {
         width: 150
         text: row.artist
         textFormat: Text.PlainText
+        font.family: Theme.fontFamily
         font.pixelSize: 12
         color: Theme.ash
         elide: Text.ElideRight
@@ -105,6 +107,7 @@ Item {
         width: 150
         text: row.absent ? "NOT IN THIS LIBRARY" : row.album
         textFormat: Text.PlainText
+        font.family: Theme.fontFamily
         font.pixelSize: 12
         color: Theme.ash
         elide: Text.ElideRight
@@ -130,6 +133,7 @@ Item {
             visible: row.absent
             anchors.right: parent.right
             text: "ABSENT"
+            font.family: Theme.fontFamily
             font.pixelSize: 10
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
@@ -153,6 +157,7 @@ Item {
             visible: !row.absent && text.length > 0
             anchors.right: parent.right
             text: RosterTexts.strikeLabel(row.strikeState, row.executing, row.marked)
+            font.family: Theme.fontFamily
             font.pixelSize: 10
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2

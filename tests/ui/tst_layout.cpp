@@ -13,6 +13,7 @@
 #include "Theme.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QSettings>
 #include <QDateTime>
@@ -83,6 +84,8 @@ class LayoutTest : public QObject
     // When the run begins: after the roster was drawn, before the view was made, or after it was
     // made but before anything was drawn (as the demonstration's scenes do).
     enum Start { RosterThenRun, RunFromTheStart, RunBeforeTheFirstFrame };
+    // How a popup is asked for.
+    enum Way { ShiftF10, RightClick, AltF, Hover };
 
     TestHome m_home;
     std::unique_ptr<ExecutionEngine> m_engine;
@@ -280,6 +283,95 @@ private Q_SLOTS:
         QTest::keyClick(h.window(), Qt::Key_C);
         if (focused)
             QTRY_VERIFY(!shown->isVisible());
+    }
+
+    // What the style draws for itself, in the office's window: menus and tooltips in iron, bone and
+    // blood, never the desktop's white; a menu opened from the keyboard has its first item highlighted.
+    void popupsInTheOfficeColours_data()
+    {
+        QTest::addColumn<QString>("popupName");
+        QTest::addColumn<int>("way");
+        QTest::addRow("window menu, Shift+F10") << "windowMenu" << int(ShiftF10);
+        QTest::addRow("window menu, right click") << "windowMenu" << int(RightClick);
+        QTest::addRow("File menu, Alt+F") << "fileMenu" << int(AltF);
+        QTest::addRow("a help tip") << "helpTip" << int(Hover);
+    }
+
+    void popupsInTheOfficeColours()
+    {
+        QFETCH(QString, popupName);
+        QFETCH(int, way);
+        QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
+        CoreTypes::setInstances(m_engine.get(), m_office.get(), m_updates.get());
+        QQmlApplicationEngine qml;
+        qml.addImportPath(QStringLiteral("qrc:/"));
+        qml.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
+        QVERIFY(!qml.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
+        QVERIFY(window);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_VERIFY(window->findChild<QQuickItem *>(QStringLiteral("credentialsView")));
+        (void)window->grabWindow();
+
+        QObject *owner = window;
+        switch (Way(way)) {
+        case ShiftF10: QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier); break;
+        case RightClick: QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, QPoint(200, 200)); break;
+        case AltF: QTest::keyClick(window, Qt::Key_F, Qt::AltModifier); break;
+        case Hover: {
+            auto *demo = window->findChild<QQuickItem *>(QStringLiteral("observeButton"));
+            QVERIFY(demo);
+            owner = demo;
+            const QPoint centre = sceneBox(demo).center().toPoint();
+            QTest::mouseMove(window, centre - QPoint(0, 30));
+            QTest::mouseMove(window, centre);
+            break;
+        }
+        }
+        QObject *popup = nullptr;
+        QTRY_VERIFY((popup = owner->findChild<QObject *>(popupName)) && popup->property("opened").toBool());
+        auto *ground = popup->property("background").value<QQuickItem *>();
+        QVERIFY(ground);
+        QTRY_VERIFY(ground->width() > 0 && ground->height() > 0);
+        QImage shot;
+        QTRY_VERIFY(!(shot = window->grabWindow()).isNull());
+        const QRect box = sceneBox(ground).toAlignedRect().intersected(QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()));
+        int white = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 245 && c.green() > 245 && c.blue() > 245)
+                    ++white;
+            }
+        }
+        QCOMPARE(white, 0);
+        if (way == Hover) {
+            QCOMPARE(shot.pixelColor(box.left() + 3, box.top() + 3), Theme::iron());
+        } else {
+            // The first item is highlighted in blood; the menu's ground is iron.
+            QCOMPARE(popup->property("currentIndex").toInt(), 0);
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 0));
+            QVERIFY(item);
+            QVERIFY(item->property("highlighted").toBool());
+            const QRect itemBox = sceneBox(item).toAlignedRect();
+            QCOMPARE(shot.pixelColor(itemBox.left() + 3, itemBox.center().y()), Theme::blood());
+            QCOMPARE(shot.pixelColor(box.left(), itemBox.center().y()), Theme::ash());
+            // Any item but the highlighted one lies on iron.
+            const int count = popup->property("count").toInt();
+            QQuickItem *last = nullptr;
+            if (count > 1)
+                QMetaObject::invokeMethod(popup, "itemAt", Q_RETURN_ARG(QQuickItem *, last), Q_ARG(int, count - 1));
+            if (last) {
+                const QRect lastBox = sceneBox(last).toAlignedRect();
+                QCOMPARE(shot.pixelColor(lastBox.left() + 3, lastBox.center().y()), Theme::iron());
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!popup->property("opened").toBool());
+        }
+        if (const auto dir = qEnvironmentVariable("AXWRIGHT_SHOTS_DIR"); !dir.isEmpty())
+            shot.save(dir + QStringLiteral("/layout-popup-%1.png").arg(way));
     }
 
     void quitAlertHoldsItsButtons_data()
