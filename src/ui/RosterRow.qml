@@ -28,6 +28,14 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
 
+    // Gives the mark box the keyboard's focus, as Tab would; false when the row shows no mark box.
+    function focusMark(): bool {
+        if (!markBox.visible || !markBox.enabled)
+            return false
+        markBox.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
     readonly property real nameWidth: Math.max(0, width - 34 - 150 - 150 - 70 - 4 * 12)
 
 

@@ -13,6 +13,14 @@ Rectangle {
 
     readonly property bool executing: Engine.phaseKind === Phase.Executing
 
+    RunProgress {
+        id: progress
+        model: Engine.rosterModel
+        sentence: view.executing ? Engine.currentSentence : 0
+        total: Engine.markedTrackCount
+        onCurrentRowChanged: list.follow(currentRow)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -105,9 +113,61 @@ Rectangle {
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
             model: Engine.rosterModel
-            activeFocusOnTab: false
+            // The keyboard reaches the list itself (a run leaves its rows nothing to focus) and moves
+            // through it with the arrows, PageUp, PageDown, Home and End; the focus stays in sight.
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            currentIndex: 0
             Accessible.role: Accessible.List
             Accessible.name: "Roster of the condemned"
+
+            // The row of the sentence last followed; the view follows the next one only while that
+            // row is in sight, so a user who scrolls away during a run is left where they went.
+            property int followedRow: -1
+
+            function rowInView(row) {
+                const entry = itemAtIndex(row)
+                return entry !== null && entry.y + entry.height > contentY && entry.y < contentY + height
+            }
+            function follow(row) {
+                if (row < 0) {
+                    followedRow = -1
+                    return
+                }
+                if (followedRow < 0 || rowInView(followedRow))
+                    positionViewAtIndex(row, ListView.Contain)
+                followedRow = row
+            }
+            function reveal(row) {
+                currentIndex = row
+                positionViewAtIndex(row, ListView.Contain)
+            }
+            // How many rows a page moves: those the view shows, less one kept for context.
+            function pageRows() {
+                const rowHeight = currentItem ? Math.max(1, currentItem.height) : 32
+                return Math.max(1, Math.floor(height / rowHeight) - 1)
+            }
+            function moveTo(row) {
+                if (count === 0)
+                    return
+                const target = Math.max(0, Math.min(count - 1, row))
+                reveal(target)
+                const entry = itemAtIndex(target) as RosterEntry
+                if (!entry || !entry.takeFocus())
+                    forceActiveFocus(Qt.OtherFocusReason)
+            }
+            Keys.onPressed: (event) => {
+                switch (event.key) {
+                case Qt.Key_Down: moveTo(currentIndex + 1); break
+                case Qt.Key_Up: moveTo(currentIndex - 1); break
+                case Qt.Key_PageDown: moveTo(currentIndex + pageRows()); break
+                case Qt.Key_PageUp: moveTo(currentIndex - pageRows()); break
+                case Qt.Key_Home: moveTo(0); break
+                case Qt.Key_End: moveTo(count - 1); break
+                default: return
+                }
+                event.accepted = true
+            }
 
             Basic.ScrollBar.vertical: Basic.ScrollBar {
                 objectName: "rosterScrollBar"
@@ -120,9 +180,8 @@ Rectangle {
                 }
             }
 
-            delegate: Column {
+            delegate: RosterEntry {
                 id: entry
-                required property int index
                 required property string name
                 required property string artist
                 required property string album
@@ -131,6 +190,7 @@ Rectangle {
                 required property bool marked
 
                 width: ListView.view.width
+                row: entryRow
 
                 // The warrant's section ends here: the first row the court did not name.
                 Loader {
@@ -153,6 +213,7 @@ Rectangle {
                 }
 
                 RosterRow {
+                    id: entryRow
                     x: 40
                     width: entry.width - 80
                     index: entry.index
@@ -166,6 +227,35 @@ Rectangle {
                     // engine itself rather than the view.
                     executing: Engine.phaseKind === Phase.Executing
                     onToggled: Engine.toggleRow(entry.index)
+
+                    // Where the keyboard stands while the list itself has the focus.
+                    Rectangle {
+                        objectName: "currentRowFrame"
+                        x: -6
+                        width: parent.width + 12
+                        height: parent.height
+                        visible: entry.ListView.isCurrentItem && entry.ListView.view.activeFocus
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.bone
+                    }
+                }
+            }
+
+            // Tab, a click or assistive technology may put the focus on a row out of sight: the
+            // list brings that row into view.
+            Connections {
+                target: list.Window.window
+                function onActiveFocusItemChanged() {
+                    const focused = list.Window.window ? list.Window.window.activeFocusItem : null
+                    for (let item = focused; item; item = item.parent) {
+                        if (item.parent === list.contentItem) {
+                            const entry = item as RosterEntry
+                            if (entry)
+                                list.reveal(entry.index)
+                            return
+                        }
+                    }
                 }
             }
 
@@ -212,6 +302,27 @@ Rectangle {
             Layout.topMargin: 14
             Layout.bottomMargin: 14
             implicitHeight: Math.max(markedLine.implicitHeight, actions.implicitHeight)
+
+            // How far the run has got: a thin blood bar on iron across the footer, in the space
+            // above its line, so the roster does not move when the run begins.
+            Rectangle {
+                objectName: "runBar"
+                visible: view.executing
+                y: -9
+                width: parent.width
+                height: 3
+                color: Theme.iron
+                Rectangle {
+                    objectName: "runBarFill"
+                    width: parent.width * progress.fraction
+                    height: parent.height
+                    color: Theme.blood
+                }
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+                Accessible.description: progress.timeLeft
+                Accessible.ignored: !visible
+            }
 
             Caption {
                 id: markedLine
@@ -265,6 +376,14 @@ Rectangle {
                     }
                 }
 
+                Caption {
+                    objectName: "timeLeft"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: view.executing && text.length > 0
+                    text: progress.timeLeft
+                    size: 10
+                    color: Theme.ash
+                }
                 Caption {
                     objectName: "runLine"
                     anchors.verticalCenter: parent.verticalCenter
