@@ -14,6 +14,8 @@ Item {
     property int strikeState: StrikeState.Pending
     property bool marked
     property bool executing
+    // Where its mark box sends the keys first (the list the row stands in).
+    property Item keyTarget: null
     signal toggled()
 
     readonly property bool struckThrough: strikeState === StrikeState.Struck || strikeState === StrikeState.AlreadyGone
@@ -183,6 +185,7 @@ Item {
             marked: row.marked
             subject: row.trackName
             artist: row.artist
+            keyTarget: row.keyTarget
             onMarkToggled: row.toggled()
         }
     }

@@ -156,6 +156,25 @@ Rectangle {
                 if (!entry || !entry.takeFocus())
                     forceActiveFocus(Qt.OtherFocusReason)
             }
+            // Tab from a row's mark box goes to the next row's, even when that row is not made yet
+            // (rows are made only as they come into view); past the last, it leaves the list.
+            function tabFrom(step) {
+                const focused = Window.window ? Window.window.activeFocusItem : null
+                if (!focused || focused.objectName !== "markBox")
+                    return false
+                // Absent rows, which hold no mark box, stand only in the warrant's section.
+                const last = step > 0 ? Math.min(count - 1, currentIndex + 1000) : Math.max(0, currentIndex - 1000)
+                for (let row = currentIndex + step; step > 0 ? row <= last : row >= last; row += step) {
+                    positionViewAtIndex(row, ListView.Contain)
+                    const entry = itemAtIndex(row) as RosterEntry
+                    if (entry && entry.takeFocus())
+                        return true
+                }
+                positionViewAtIndex(currentIndex, ListView.Contain)
+                return false
+            }
+            Keys.onTabPressed: (event) => { event.accepted = tabFrom(1) }
+            Keys.onBacktabPressed: (event) => { event.accepted = tabFrom(-1) }
             Keys.onPressed: (event) => {
                 switch (event.key) {
                 case Qt.Key_Down: moveTo(currentIndex + 1); break
@@ -227,6 +246,7 @@ Rectangle {
                     // engine itself rather than the view.
                     executing: Engine.phaseKind === Phase.Executing
                     onToggled: Engine.toggleRow(entry.index)
+                    keyTarget: entry.ListView.view
 
                     // Where the keyboard stands while the list itself has the focus.
                     Rectangle {

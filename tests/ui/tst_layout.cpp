@@ -374,6 +374,129 @@ private Q_SLOTS:
             shot.save(dir + QStringLiteral("/layout-popup-%1.png").arg(way));
     }
 
+    // Tab and the page keys move the keyboard through the roster, and the row it stands on is in sight.
+    void keyboardMovesThroughTheRoster()
+    {
+        const auto roster = presentTracks(60);
+        m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+        m_engine->setPhase(Phase::roster());
+        auto &h = harness();
+        QVERIFY(h.load(QStringLiteral("RosterView"), {}, {1000, 760}));
+        h.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(h.window()));
+        auto *list = h.find(QStringLiteral("rosterList"));
+        QVERIFY(list);
+        const auto focusedRow = [&]() -> int {
+            QQuickItem *focused = h.window()->activeFocusItem();
+            if (!focused || focused->objectName() != QLatin1String("markBox"))
+                return -1;
+            for (QQuickItem *item = focused; item; item = item->parentItem()) {
+                if (item->objectName() == QLatin1String("rosterRow"))
+                    return item->property("index").toInt();
+            }
+            return -1;
+        };
+        const auto focusInSight = [&] {
+            QQuickItem *focused = h.window()->activeFocusItem();
+            return focused && sceneBox(list).contains(sceneBox(focused));
+        };
+        QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, 0));
+        QTRY_COMPARE(focusedRow(), 0);
+
+        // Tab goes row by row past the foot of the view, which scrolls to keep up.
+        for (int row = 1; row <= 30; ++row) {
+            QTest::keyClick(h.window(), Qt::Key_Tab);
+            QTRY_COMPARE(focusedRow(), row);
+            QTRY_VERIFY2(focusInSight(), qPrintable(QString::number(row)));
+        }
+        QTest::keyClick(h.window(), Qt::Key_Backtab);
+        QTRY_COMPARE(focusedRow(), 29);
+        QTRY_VERIFY(focusInSight());
+
+        struct Step { Qt::Key key; int row; };
+        for (const Step step : {Step{Qt::Key_End, 59}, Step{Qt::Key_Home, 0}, Step{Qt::Key_Down, 1}, Step{Qt::Key_Up, 0}}) {
+            QTest::keyClick(h.window(), step.key);
+            QTRY_COMPARE(focusedRow(), step.row);
+            QTRY_VERIFY(focusInSight());
+        }
+        QTest::keyClick(h.window(), Qt::Key_PageDown);
+        QTRY_VERIFY(focusedRow() > 5);
+        const int pageDown = focusedRow();
+        QTRY_VERIFY(focusInSight());
+        QTest::keyClick(h.window(), Qt::Key_PageDown);
+        QTRY_COMPARE(focusedRow(), 2 * pageDown);
+        QTRY_VERIFY(focusInSight());
+        QTest::keyClick(h.window(), Qt::Key_PageUp);
+        QTRY_COMPARE(focusedRow(), pageDown);
+
+        // During a run the rows hold nothing to focus: the list keeps the focus and still moves.
+        m_engine->setPhase(Phase::executing());
+        m_engine->setCurrentSentence(1);
+        list->forceActiveFocus();
+        QTRY_VERIFY(list->hasActiveFocus());
+        QTest::keyClick(h.window(), Qt::Key_End);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 59);
+        QVERIFY(list->hasActiveFocus());
+        QTRY_VERIFY(h.findText(QStringLiteral("END OF RECORD")) || list->property("atYEnd").toBool());
+        auto *frame = list->property("currentItem").value<QQuickItem *>()->findChild<QQuickItem *>(QStringLiteral("currentRowFrame"));
+        QVERIFY(frame && frame->isVisible());
+        QTest::keyClick(h.window(), Qt::Key_Home);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 0);
+        QTRY_COMPARE(list->property("contentY").toReal(), list->property("originY").toReal());
+    }
+
+    // During a run the row being struck stays in sight, unless the user scrolls away from it;
+    // scrolling back to it takes the view along again.
+    void theRunKeepsItsRowInSight()
+    {
+        const auto roster = presentTracks(300);
+        m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
+        m_engine->setPhase(Phase::roster());
+        auto &h = harness();
+        QVERIFY(h.load(QStringLiteral("RosterView"), {}, {1000, 760}));
+        auto *list = h.find(QStringLiteral("rosterList"));
+        QVERIFY(list);
+        const auto rowInSight = [&](int index) {
+            for (auto *row : h.items([](QQuickItem *item) { return item->objectName() == QLatin1String("rosterRow"); })) {
+                if (row->property("index").toInt() == index)
+                    return sceneBox(list).contains(sceneBox(row));
+            }
+            return false;
+        };
+        m_engine->setPhase(Phase::executing());
+        for (int sentence = 1; sentence <= 40; ++sentence) {
+            m_engine->setCurrentSentence(sentence);
+            QTRY_VERIFY2(rowInSight(sentence - 1), qPrintable(QString::number(sentence)));
+        }
+        // The user scrolls back to the top: the run goes on without pulling the view down.
+        list->setProperty("contentY", list->property("originY"));
+        QTRY_VERIFY(!rowInSight(39));
+        for (int sentence = 41; sentence <= 45; ++sentence) {
+            m_engine->setCurrentSentence(sentence);
+            (void)h.grab();
+            QVERIFY(rowInSight(0));
+            QVERIFY(!rowInSight(sentence - 1));
+        }
+        // Back at the row being struck, the view follows once more.
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 44), Q_ARG(int, 2 /* Contain */));
+        QTRY_VERIFY(rowInSight(44));
+        for (int sentence = 46; sentence <= 70; ++sentence) {
+            m_engine->setCurrentSentence(sentence);
+            QTRY_VERIFY2(rowInSight(sentence - 1), qPrintable(QString::number(sentence)));
+        }
+        // The bar and the time left show how far it has got.
+        auto *fill = h.find(QStringLiteral("runBarFill"));
+        auto *bar = h.find(QStringLiteral("runBar"));
+        QVERIFY(bar && bar->isVisible() && fill);
+        QCOMPARE(fill->width(), bar->width() * 69 / 300);
+        QTRY_VERIFY(h.find(QStringLiteral("timeLeft"))->isVisible());
+        QVERIFY(h.find(QStringLiteral("timeLeft"))->property("text").toString().endsWith(QStringLiteral(" LEFT")));
+        (void)h.grab();
+        checkFooterRow(h.root(), {QStringLiteral("markedLine"), QStringLiteral("timeLeft"), QStringLiteral("runLine"),
+                                  QStringLiteral("haltButton")});
+        keepShot(h, QStringLiteral("layout-run-progress"));
+    }
+
     void quitAlertHoldsItsButtons_data()
     {
         QTest::addColumn<QSize>("size");
