@@ -29,11 +29,16 @@ void RunProgress::setSentence(int sentence)
 {
     if (m_sentence == sentence)
         return;
-    // The clock starts with the first sentence of a run and stops outside one.
-    if (sentence <= 0)
+    // The clock starts with the first sentence this view sees of a run (a view made mid-run times
+    // only the strikes it saw) and stops outside one.
+    if (sentence <= 0 || sentence < m_clockSentence) {
         m_clock.invalidate();
-    else if (m_sentence <= 0 || !m_clock.isValid())
+        m_clockSentence = 0;
+    }
+    if (sentence > 0 && !m_clock.isValid()) {
         m_clock.start();
+        m_clockSentence = sentence;
+    }
     m_sentence = sentence;
     Q_EMIT sentenceChanged();
     updateRow();
@@ -120,8 +125,9 @@ void RunProgress::updateRow()
 
 void RunProgress::updateEstimate()
 {
-    const int done = m_sentence - 1;
-    const auto remaining = m_clock.isValid() ? estimateRemaining(m_clock.elapsed(), done, m_total) : std::nullopt;
+    const int done = m_sentence - m_clockSentence;
+    const int left = m_total - (m_sentence - 1);
+    const auto remaining = m_clock.isValid() ? estimateRemaining(m_clock.elapsed(), done, done + left) : std::nullopt;
     m_timeLeft = timeLeftText(remaining);
     Q_EMIT progressChanged();
 }

@@ -70,4 +70,6 @@ private:
     int m_rowSentence = 0;
     QString m_timeLeft;
     QElapsedTimer m_clock;
+    // The sentence the clock started on.
+    int m_clockSentence = 0;
 };

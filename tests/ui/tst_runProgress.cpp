@@ -157,6 +157,17 @@ private Q_SLOTS:
         progress.setSentence(0);
         QCOMPARE(progress.timeLeft(), QString());
         QCOMPARE(progress.currentRow(), -1);
+
+        // Joining a run at its third sentence, the view has timed no strike yet: no estimate.
+        RunProgress late;
+        late.setModel(&model);
+        late.setTotal(4);
+        late.setSentence(3);
+        QCOMPARE(late.timeLeft(), QString());
+        QCOMPARE(late.fraction(), 0.5);
+        QCOMPARE(late.currentRow(), 2);
+        late.setSentence(4);
+        QVERIFY(late.timeLeft().endsWith(QStringLiteral(" LEFT")));
     }
 };
 
