@@ -31,6 +31,7 @@ T.Button {
         // A title may carry outside text (the banner's version): never markup.
         textFormat: Text.PlainText
         text: button.title
+        font.family: Theme.fontFamily
         font.pixelSize: 13
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.3

@@ -11,6 +11,7 @@ Text {
     // (which could make the office fetch what a tag names).
     textFormat: Text.PlainText
     width: Math.max(0, Math.min(460, availableWidth))
+    font.family: Theme.fontFamily
     font.pixelSize: 14
     font.weight: Font.Normal
     horizontalAlignment: Text.AlignHCenter

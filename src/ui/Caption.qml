@@ -10,6 +10,7 @@ Text {
     // Names, versions and faults come from outside: drawn as they stand, never read as markup
     // (which could make the office fetch what a tag names).
     textFormat: Text.PlainText
+    font.family: Theme.fontFamily
     font.pixelSize: size
     font.weight: weight
     font.letterSpacing: kerning

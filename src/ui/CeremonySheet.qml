@@ -95,15 +95,13 @@ Rectangle {
                 kerning: 1.2
                 color: Theme.bone
             }
-            Basic.TextField {
+            OfficeField {
                 id: field
                 objectName: "signatureField"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 260
                 padding: 10
-                leftInset: 0; rightInset: 0; topInset: 0; bottomInset: 0
                 placeholderText: sheet.requiredPhrase
-                placeholderTextColor: Theme.ash
                 font.family: "monospace"
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -203,6 +201,7 @@ Rectangle {
                 objectName: "buttonLabel"
                 textFormat: Text.PlainText
                 text: stay.text
+                font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 1.3

@@ -35,6 +35,11 @@ bool DemoBridge::active() const
     return AxwrightDemo::isActive();
 }
 
+bool DemoBridge::picturing()
+{
+    return AxwrightDemo::isActive() && AxwrightDemo::shotPath().has_value();
+}
+
 QUrl DemoBridge::courtURL() const
 {
     return AxwrightDemo::courtURL();

@@ -18,6 +18,9 @@ class DemoBridge : public QObject
     QML_SINGLETON
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
     Q_PROPERTY(QUrl courtURL READ courtURL CONSTANT)
+    // Launched to draw a picture of a scene: the window shows its content alone, as the tour's
+    // pictures are framed.
+    Q_PROPERTY(bool picturing READ picturing CONSTANT)
 
 public:
     DemoBridge(ExecutionEngine *engine, WarrantOffice *office, QObject *parent = nullptr);
@@ -26,6 +29,7 @@ public:
 
     [[nodiscard]] bool active() const;
     [[nodiscard]] QUrl courtURL() const;
+    [[nodiscard]] static bool picturing();
 
     // "OBSERVE A DEMONSTRATION": the flag, then the seed.
     Q_INVOKABLE void observe();

@@ -1,17 +1,71 @@
 import QtQuick
+import QtQuick.Controls.Basic as Basic
 import Axwright
 
 // The office's one window. Closing it, or quitting, during a run asks first.
-Window {
+Basic.ApplicationWindow {
     id: window
     objectName: "office"
     title: "The Axwright"
+    // The content below the menu bar is never smaller than 760 × 660.
     minimumWidth: 760
-    minimumHeight: 660
+    minimumHeight: 660 + barHeight
     width: 1000
-    height: 760
+    height: 760 + barHeight
+    readonly property real barHeight: menuBar && menuBar.visible ? menuBar.implicitHeight : 0
     visible: true
     color: Theme.ink
+
+    // Everything the style draws for itself (menus, tooltips, scroll bars, popups) in the office's
+    // dark colours and type, whatever the desktop's appearance.
+    font.family: Theme.fontFamily
+    palette.window: Theme.iron
+    palette.windowText: Theme.bone
+    palette.base: Theme.iron
+    palette.alternateBase: Theme.ink
+    palette.text: Theme.bone
+    palette.button: Theme.iron
+    palette.buttonText: Theme.bone
+    palette.brightText: Theme.bone
+    palette.toolTipBase: Theme.iron
+    palette.toolTipText: Theme.bone
+    palette.highlight: Theme.blood
+    palette.highlightedText: Theme.bone
+    palette.placeholderText: Theme.ash
+    palette.light: Theme.ash
+    palette.midlight: Theme.ash
+    palette.mid: Theme.ash
+    palette.dark: Theme.ash
+    palette.shadow: Theme.ink
+    palette.link: Theme.blood
+
+    menuBar: OfficeMenuBar {
+        visible: !Demo.picturing
+        OfficeMenu {
+            objectName: "fileMenu"
+            title: "&File"
+            OfficeMenuItem {
+                objectName: "fileViewRollsItem"
+                text: "View Mortuary Rolls"
+                onTriggered: Engine.viewRollsFolder()
+            }
+            Basic.MenuSeparator {
+                contentItem: Rectangle { implicitHeight: 1; color: Theme.ash; opacity: 0.5 }
+            }
+            OfficeMenuItem {
+                objectName: "fileQuitItem"
+                text: "Quit"
+                shortcutText: quitShortcut.nativeText
+                // Through the same guard as closing the window: a run asks first.
+                onTriggered: window.close()
+            }
+        }
+    }
+    Shortcut {
+        id: quitShortcut
+        sequence: "Ctrl+Q"
+        onActivated: window.close()
+    }
 
     ContentView {
         id: contentView
@@ -39,7 +93,7 @@ Window {
         windowMenu.popup(contentView, x, y)
     }
 
-    // This desktop has no global menu bar: the one command lives in the window's own menu.
+    // The window's own menu, on the pointer's second button and the keyboard's menu key.
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: (eventPoint) => window.showMenu(eventPoint.position.x, eventPoint.position.y)

@@ -9,6 +9,10 @@ Basic.AbstractButton {
     property bool marked
     property string subject
     property string artist
+    // Where the keys go first: the list moves the focus from row to row itself (Tab and the page
+    // keys), since the row after the last one in view may not be made yet.
+    property Item keyTarget: null
+    Keys.forwardTo: keyTarget ? [keyTarget] : []
     readonly property string help: marked ? ""
         : "Reprieved this session. The sentence stands, the subject stays on the Block."
 

@@ -23,6 +23,7 @@ T.Button {
         // A title may carry outside text (the banner's version): never markup.
         textFormat: Text.PlainText
         text: button.title
+        font.family: Theme.fontFamily
         font.pixelSize: 10
         font.weight: Font.DemiBold
         font.letterSpacing: 1.2

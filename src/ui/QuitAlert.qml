@@ -14,7 +14,11 @@ Popup {
     dim: true
     focus: true
     closePolicy: Popup.NoAutoClose
-    width: 440
+    // 440 points, or as much wider as the two buttons need side by side: their labels are never cut.
+    width: Math.max(440, buttonsWidth + leftPadding + rightPadding)
+    // What the two buttons need side by side, told by their row (the content is made late, so it
+    // reports rather than being named).
+    property real buttonsWidth: 0
     padding: 28
     background: Rectangle { color: Theme.iron; border.color: Theme.blood; border.width: 1 }
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
@@ -65,6 +69,8 @@ Popup {
             spacing: 12
             layoutDirection: Qt.RightToLeft
             width: parent.width
+            onImplicitWidthChanged: quitAlert.buttonsWidth = implicitWidth
+            Component.onCompleted: quitAlert.buttonsWidth = implicitWidth
             AxwrightButton {
                 objectName: "haltAndQuitButton"
                 title: "HALT AND QUIT"

@@ -14,6 +14,8 @@ Item {
     property int strikeState: StrikeState.Pending
     property bool marked
     property bool executing
+    // Where its mark box sends the keys first (the list the row stands in).
+    property Item keyTarget: null
     signal toggled()
 
     readonly property bool struckThrough: strikeState === StrikeState.Struck || strikeState === StrikeState.AlreadyGone
@@ -27,6 +29,14 @@ Item {
     // A screen reader hears the whole row at once: number, subject, artist and where it stands.
     Accessible.role: Accessible.ListItem
     Accessible.name: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
+
+    // Gives the mark box the keyboard's focus, as Tab would; false when the row shows no mark box.
+    function focusMark(): bool {
+        if (!markBox.visible || !markBox.enabled)
+            return false
+        markBox.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
 
     readonly property real nameWidth: Math.max(0, width - 34 - 150 - 150 - 70 - 4 * 12)
 
@@ -56,6 +66,7 @@ Item {
         width: row.nameWidth
         text: row.trackName
         textFormat: Text.PlainText
+        font.family: Theme.fontFamily
         font.pixelSize: 13
         font.weight: Font.Bold
         color: row.absent || row.struckThrough ? Theme.ash : Theme.bone
@@ -89,6 +100,7 @@ Item {
         width: 150
         text: row.artist
         textFormat: Text.PlainText
+        font.family: Theme.fontFamily
         font.pixelSize: 12
         color: Theme.ash
         elide: Text.ElideRight
@@ -105,6 +117,7 @@ Item {
         width: 150
         text: row.absent ? "NOT IN THIS LIBRARY" : row.album
         textFormat: Text.PlainText
+        font.family: Theme.fontFamily
         font.pixelSize: 12
         color: Theme.ash
         elide: Text.ElideRight
@@ -130,6 +143,7 @@ Item {
             visible: row.absent
             anchors.right: parent.right
             text: "ABSENT"
+            font.family: Theme.fontFamily
             font.pixelSize: 10
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
@@ -153,6 +167,7 @@ Item {
             visible: !row.absent && text.length > 0
             anchors.right: parent.right
             text: RosterTexts.strikeLabel(row.strikeState, row.executing, row.marked)
+            font.family: Theme.fontFamily
             font.pixelSize: 10
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
@@ -170,6 +185,7 @@ Item {
             marked: row.marked
             subject: row.trackName
             artist: row.artist
+            keyTarget: row.keyTarget
             onMarkToggled: row.toggled()
         }
     }

@@ -13,6 +13,14 @@ Rectangle {
 
     readonly property bool executing: Engine.phaseKind === Phase.Executing
 
+    RunProgress {
+        id: progress
+        model: Engine.rosterModel
+        sentence: view.executing ? Engine.currentSentence : 0
+        total: Engine.markedTrackCount
+        onCurrentRowChanged: list.follow(currentRow)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -105,9 +113,80 @@ Rectangle {
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
             model: Engine.rosterModel
-            activeFocusOnTab: false
+            // The keyboard reaches the list itself (a run leaves its rows nothing to focus) and moves
+            // through it with the arrows, PageUp, PageDown, Home and End; the focus stays in sight.
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            currentIndex: 0
             Accessible.role: Accessible.List
             Accessible.name: "Roster of the condemned"
+
+            // The row of the sentence last followed; the view follows the next one only while that
+            // row is in sight, so a user who scrolls away during a run is left where they went.
+            property int followedRow: -1
+
+            function rowInView(row) {
+                const entry = itemAtIndex(row)
+                return entry !== null && entry.y + entry.height > contentY && entry.y < contentY + height
+            }
+            function follow(row) {
+                if (row < 0) {
+                    followedRow = -1
+                    return
+                }
+                if (followedRow < 0 || rowInView(followedRow))
+                    positionViewAtIndex(row, ListView.Contain)
+                followedRow = row
+            }
+            function reveal(row) {
+                currentIndex = row
+                positionViewAtIndex(row, ListView.Contain)
+            }
+            // How many rows a page moves: those the view shows, less one kept for context.
+            function pageRows() {
+                const rowHeight = currentItem ? Math.max(1, currentItem.height) : 32
+                return Math.max(1, Math.floor(height / rowHeight) - 1)
+            }
+            function moveTo(row) {
+                if (count === 0)
+                    return
+                const target = Math.max(0, Math.min(count - 1, row))
+                reveal(target)
+                const entry = itemAtIndex(target) as RosterEntry
+                if (!entry || !entry.takeFocus())
+                    forceActiveFocus(Qt.OtherFocusReason)
+            }
+            // Tab from a row's mark box goes to the next row's, even when that row is not made yet
+            // (rows are made only as they come into view); past the last, it leaves the list.
+            function tabFrom(step) {
+                const focused = Window.window ? Window.window.activeFocusItem : null
+                if (!focused || focused.objectName !== "markBox")
+                    return false
+                // Absent rows, which hold no mark box, stand only in the warrant's section.
+                const last = step > 0 ? Math.min(count - 1, currentIndex + 1000) : Math.max(0, currentIndex - 1000)
+                for (let row = currentIndex + step; step > 0 ? row <= last : row >= last; row += step) {
+                    positionViewAtIndex(row, ListView.Contain)
+                    const entry = itemAtIndex(row) as RosterEntry
+                    if (entry && entry.takeFocus())
+                        return true
+                }
+                positionViewAtIndex(currentIndex, ListView.Contain)
+                return false
+            }
+            Keys.onTabPressed: (event) => { event.accepted = tabFrom(1) }
+            Keys.onBacktabPressed: (event) => { event.accepted = tabFrom(-1) }
+            Keys.onPressed: (event) => {
+                switch (event.key) {
+                case Qt.Key_Down: moveTo(currentIndex + 1); break
+                case Qt.Key_Up: moveTo(currentIndex - 1); break
+                case Qt.Key_PageDown: moveTo(currentIndex + pageRows()); break
+                case Qt.Key_PageUp: moveTo(currentIndex - pageRows()); break
+                case Qt.Key_Home: moveTo(0); break
+                case Qt.Key_End: moveTo(count - 1); break
+                default: return
+                }
+                event.accepted = true
+            }
 
             Basic.ScrollBar.vertical: Basic.ScrollBar {
                 objectName: "rosterScrollBar"
@@ -120,9 +199,8 @@ Rectangle {
                 }
             }
 
-            delegate: Column {
+            delegate: RosterEntry {
                 id: entry
-                required property int index
                 required property string name
                 required property string artist
                 required property string album
@@ -131,6 +209,7 @@ Rectangle {
                 required property bool marked
 
                 width: ListView.view.width
+                row: entryRow
 
                 // The warrant's section ends here: the first row the court did not name.
                 Loader {
@@ -153,6 +232,7 @@ Rectangle {
                 }
 
                 RosterRow {
+                    id: entryRow
                     x: 40
                     width: entry.width - 80
                     index: entry.index
@@ -166,6 +246,36 @@ Rectangle {
                     // engine itself rather than the view.
                     executing: Engine.phaseKind === Phase.Executing
                     onToggled: Engine.toggleRow(entry.index)
+                    keyTarget: entry.ListView.view
+
+                    // Where the keyboard stands while the list itself has the focus.
+                    Rectangle {
+                        objectName: "currentRowFrame"
+                        x: -6
+                        width: parent.width + 12
+                        height: parent.height
+                        visible: entry.ListView.isCurrentItem && entry.ListView.view.activeFocus
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.bone
+                    }
+                }
+            }
+
+            // Tab, a click or assistive technology may put the focus on a row out of sight: the
+            // list brings that row into view.
+            Connections {
+                target: list.Window.window
+                function onActiveFocusItemChanged() {
+                    const focused = list.Window.window ? list.Window.window.activeFocusItem : null
+                    for (let item = focused; item; item = item.parent) {
+                        if (item.parent === list.contentItem) {
+                            const entry = item as RosterEntry
+                            if (entry)
+                                list.reveal(entry.index)
+                            return
+                        }
+                    }
                 }
             }
 
@@ -200,70 +310,117 @@ Rectangle {
             text: "EXECUTION IS CLOUD-WIDE AND PERMANENT · THE MORTUARY ROLL PRESERVES EVERY NAME BEFORE THE AXE FALLS"
         }
 
-        // Counts and the main actions.
-        RowLayout {
+        // Counts and the main actions. The count holds the leading edge and the actions the
+        // trailing one, by anchors: a row layout whose items change visibility while the window is
+        // still being made (as the demonstration's scenes do) kept them all at its leading edge.
+        Item {
+            id: footer
             objectName: "rosterFooter"
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
             Layout.topMargin: 14
             Layout.bottomMargin: 14
-            spacing: 8
+            implicitHeight: Math.max(markedLine.implicitHeight, actions.implicitHeight)
+
+            // How far the run has got: a thin blood bar on iron across the footer, in the space
+            // above its line, so the roster does not move when the run begins.
+            Rectangle {
+                objectName: "runBar"
+                visible: view.executing
+                y: -9
+                width: parent.width
+                height: 3
+                color: Theme.iron
+                Rectangle {
+                    objectName: "runBarFill"
+                    width: parent.width * progress.fraction
+                    height: parent.height
+                    color: Theme.blood
+                }
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+                Accessible.description: progress.timeLeft
+                Accessible.ignored: !visible
+            }
 
             Caption {
+                id: markedLine
                 objectName: "markedLine"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(0, footer.width - actions.width - 8))
+                elide: Text.ElideRight
                 text: RosterTexts.markedLine(Engine.markedCount)
                 size: 12
                 color: Theme.bone
             }
-            Item { Layout.fillWidth: true }
 
-            AxwrightButton {
-                objectName: "rereadButton"
-                visible: !view.executing
-                title: "RE-READ THE BLOCK"
-                kind: AxwrightButton.Secondary
-                onClicked: Engine.readBlock()
-            }
-            // A disabled button hears no pointer, so its holder shows why it is inert.
-            Item {
-                id: drawUpHolder
-                visible: !view.executing
-                implicitWidth: drawUpButton.implicitWidth
-                implicitHeight: drawUpButton.implicitHeight
-                HoverHandler { id: drawUpHover }
-                HelpTip {
-                    text: drawUpButton.help
-                    visible: drawUpHover.hovered && !drawUpButton.enabled
-                }
+            Row {
+                id: actions
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
 
                 AxwrightButton {
-                    id: drawUpButton
-                    objectName: "drawUpButton"
-                    anchors.fill: parent
-                    title: "DRAW UP THE WARRANT"
-                    kind: AxwrightButton.Primary
-                    enabled: Engine.markedCount > 0
-                    opacity: enabled ? 1.0 : 0.4
-                    help: enabled ? "" : "Mark at least one subject."
-                    onClicked: Engine.ceremonyShown = true
+                    objectName: "rereadButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !view.executing
+                    title: "RE-READ THE BLOCK"
+                    kind: AxwrightButton.Secondary
+                    onClicked: Engine.readBlock()
                 }
-            }
+                // A disabled button hears no pointer, so its holder shows why it is inert.
+                Item {
+                    id: drawUpHolder
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !view.executing
+                    width: drawUpButton.implicitWidth
+                    height: drawUpButton.implicitHeight
+                    HoverHandler { id: drawUpHover }
+                    HelpTip {
+                        text: drawUpButton.help
+                        visible: drawUpHover.hovered && !drawUpButton.enabled
+                    }
 
-            Caption {
-                objectName: "runLine"
-                visible: view.executing
-                text: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
-                size: 12
-                color: Theme.blood
-            }
-            AxwrightButton {
-                objectName: "haltButton"
-                visible: view.executing
-                title: "HALT"
-                kind: AxwrightButton.Secondary
-                help: "Finishes the current strike, then stops. The rest remain condemned."
-                onClicked: Engine.requestHalt(false)
+                    AxwrightButton {
+                        id: drawUpButton
+                        objectName: "drawUpButton"
+                        anchors.fill: parent
+                        title: "DRAW UP THE WARRANT"
+                        kind: AxwrightButton.Primary
+                        enabled: Engine.markedCount > 0
+                        opacity: enabled ? 1.0 : 0.4
+                        help: enabled ? "" : "Mark at least one subject."
+                        onClicked: Engine.ceremonyShown = true
+                    }
+                }
+
+                Caption {
+                    objectName: "timeLeft"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: view.executing && text.length > 0
+                    text: progress.timeLeft
+                    size: 10
+                    color: Theme.ash
+                }
+                Caption {
+                    objectName: "runLine"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: view.executing
+                    text: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+                    size: 12
+                    color: Theme.blood
+                }
+                AxwrightButton {
+                    objectName: "haltButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: view.executing
+                    title: "HALT"
+                    kind: AxwrightButton.Secondary
+                    help: "Finishes the current strike, then stops. The rest remain condemned."
+                    onClicked: Engine.requestHalt(false)
+                }
             }
         }
 

@@ -92,6 +92,7 @@ Item {
         textFormat: Text.PlainText
         anchors.centerIn: parent
         text: seal.pressed ? "THE AXE IS RAISED…" : "HOLD TO CARRY OUT THE SENTENCE"
+        font.family: Theme.fontFamily
         font.pixelSize: 13
         font.weight: Font.ExtraBold
         font.letterSpacing: 1.3

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
 import Axwright
 
 // The foot of the roster through which the office is sworn to the court and later released.
@@ -95,15 +94,13 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 12
 
-                Basic.TextField {
+                OfficeField {
                     id: codeField
                     objectName: "codeField"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 150
                     padding: 10
-                    leftInset: 0; rightInset: 0; topInset: 0; bottomInset: 0
                     placeholderText: "ABC12"
-                    placeholderTextColor: Theme.ash
                     font.family: "monospace"
                     font.pixelSize: 18
                     font.weight: Font.Bold

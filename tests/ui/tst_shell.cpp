@@ -122,14 +122,18 @@ private Q_SLOTS:
     {
         QCOMPARE(m_window->objectName(), QStringLiteral("office"));
         QCOMPARE(m_window->title(), QStringLiteral("The Axwright"));
-        QCOMPARE(m_window->minimumSize(), QSize(760, 660));
+        // The content under the menu bar is never smaller than 760 × 660.
+        auto *bar = find(QStringLiteral("menuBar"));
+        QVERIFY(bar && bar->isVisible() && bar->height() > 0);
+        QCOMPARE(m_window->minimumSize(), QSize(760, 660 + int(bar->height())));
         QCOMPARE(m_window->maximumSize().width() > 760, true);
         QCOMPARE(m_window->color(), Theme::ink());
         // It opens on the opening screen.
         QTRY_VERIFY(find(QStringLiteral("credentialsView")));
         // Made as small as the window allows, every corner is still ink.
-        m_window->resize(760, 660);
+        m_window->resize(m_window->minimumSize());
         QTRY_COMPARE(m_window->width(), 760);
+        QTRY_COMPARE(find(QStringLiteral("contentView"))->size(), QSizeF(760, 660));
         const auto image = m_window->grabWindow();
         for (const auto &corner : {QPoint(1, 1), QPoint(image.width() - 2, 1), QPoint(1, image.height() - 2),
                                    QPoint(image.width() - 2, image.height() - 2)})
@@ -157,6 +161,49 @@ private Q_SLOTS:
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTest::qWait(50);
         QVERIFY(!menu->property("opened").toBool());
+    }
+
+    // The File menu holds the rolls and Quit; Quit goes through the same guard as closing.
+    void theFileMenu()
+    {
+        auto *bar = find(QStringLiteral("menuBar"));
+        QVERIFY(bar);
+        auto *file = m_window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(file);
+        QCOMPARE(file->property("title").toString(), QStringLiteral("&File"));
+        // Alt+F opens it, like any desktop's File menu.
+        QTest::keyClick(m_window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->property("opened").toBool());
+        auto *rolls = find(QStringLiteral("fileViewRollsItem"));
+        auto *quit = find(QStringLiteral("fileQuitItem"));
+        QVERIFY(rolls && quit);
+        QCOMPARE(rolls->property("text").toString(), QStringLiteral("View Mortuary Rolls"));
+        QCOMPARE(quit->property("text").toString(), QStringLiteral("Quit"));
+        QTRY_VERIFY(rolls->isVisible() && rolls->width() > 0);
+        (void)m_window->grabWindow();
+        click(rolls);
+        QTRY_COMPARE(m_workspace.folders.size(), 1);
+        QVERIFY(m_workspace.folders.first().endsWith(QStringLiteral("Cantorex/Mortuary Rolls")));
+        QTRY_VERIFY(!file->property("opened").toBool());
+
+        // During a run, Quit asks first; "CONTINUE THE PROCEEDINGS" leaves the run going.
+        startPantomime(3);
+        QMetaObject::invokeMethod(file, "open");
+        QTRY_VERIFY(file->property("opened").toBool());
+        QTRY_VERIFY(quit->isVisible() && quit->width() > 0);
+        (void)m_window->grabWindow();
+        click(quit);
+        QTRY_VERIFY(alertOpen());
+        QVERIFY(m_window->isVisible());
+        click(find(QStringLiteral("continueButton")));
+        QTRY_VERIFY(!alertOpen());
+        QVERIFY(!engine().haltRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
+        // Outside a run, Ctrl+Q closes the window at once.
+        QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(!alertOpen());
+        QCOMPARE(m_quits, 0);
     }
 
     void theMenuItemHasAPressAction()
