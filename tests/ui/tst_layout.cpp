@@ -2,7 +2,7 @@
 // measured from the items the window draws. The suite runs this on the offscreen platform and
 // again on a real X server, where layouts have broken that offscreen drew correctly.
 
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
@@ -92,11 +92,11 @@ class LayoutTest : public QObject
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
-    std::unique_ptr<ViewHarness> m_harness;
+    std::unique_ptr<WindowHarness> m_harness;
 
-    ViewHarness &harness()
+    WindowHarness &harness()
     {
-        m_harness = std::make_unique<ViewHarness>(m_engine.get(), m_office.get(), m_updates.get());
+        m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
         return *m_harness;
     }
 

@@ -119,8 +119,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, rows);
         QSet<QString> marked;
         const auto roster = rosterOf(pattern, &marked);
-        RosterModel model;
-        model.resetRoster(roster, marked);
+        RosterModel model(roster, marked);
         RunProgress progress;
         progress.setModel(&model);
         progress.setTotal(int(marked.size()));
@@ -141,8 +140,8 @@ private Q_SLOTS:
     void followsTheRun()
     {
         QSet<QString> marked;
-        RosterModel model;
-        model.resetRoster(rosterOf(QStringLiteral("mmmm"), &marked), marked);
+        const auto roster = rosterOf(QStringLiteral("mmmm"), &marked);
+        RosterModel model(roster, marked);
         RunProgress progress;
         progress.setModel(&model);
         progress.setTotal(4);

@@ -182,8 +182,8 @@ private Q_SLOTS:
         QTRY_VERIFY(rolls->isVisible() && rolls->width() > 0);
         (void)m_window->grabWindow();
         click(rolls);
-        QTRY_COMPARE(m_workspace.folders.size(), 1);
-        QVERIFY(m_workspace.folders.first().endsWith(QStringLiteral("Cantorex/Mortuary Rolls")));
+        QTRY_COMPARE(m_workspace.folders().size(), 1);
+        QVERIFY(m_workspace.folders().first().endsWith(QStringLiteral("Cantorex/Mortuary Rolls")));
         QTRY_VERIFY(!file->property("opened").toBool());
 
         // During a run, Quit asks first; "CONTINUE THE PROCEEDINGS" leaves the run going.

@@ -1,7 +1,7 @@
 // The office's type: one family for every text, with semibold, bold and heavy drawn as three
 // different weights, at the sizes the screens give.
 
-#include "ViewHarness.h"
+#include "support/WindowHarness.h"
 
 #include "Theme.h"
 #include "court/WarrantOffice.h"
@@ -63,7 +63,7 @@ private Q_SLOTS:
         MemoryTokenStore store;
         WarrantOffice office(&store);
         UpdateCheck updates;
-        ViewHarness h(&engine, &office, &updates);
+        WindowHarness h(&engine, &office, &updates);
         QVERIFY(h.loadSource(QStringLiteral("import QtQuick\nimport Axwright\nColumn {\n"
                                             "  Caption { objectName: \"semibold\"; size: 13; weight: Font.DemiBold; text: \"THE SENTENCE IS BEING CARRIED OUT\" }\n"
                                             "  Caption { objectName: \"bold\"; size: 13; weight: Font.Bold; text: \"THE SENTENCE IS BEING CARRIED OUT\" }\n"
