@@ -1,0 +1,238 @@
+#include "music/folder/FolderHost.h"
+
+#include "music/HandlerCall.h"
+#include "music/MusicLog.h"
+#include "music/MusicScripting.h"
+#include "music/MusicText.h"
+#include "music/ScriptError.h"
+#include "music/folder/Playlist.h"
+#include "music/folder/TagReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+const QString musicError = QStringLiteral("Music got an error: ");
+
+ScriptErrorInfo info(int number, const QString &message)
+{
+    return ScriptErrorInfo::of(number, message);
+}
+
+ScriptErrorInfo noSuchTrack(const QString &persistentID)
+{
+    return info(ScriptError::noSuchObject,
+                musicError + QStringLiteral("Can’t get track of library playlist 1 whose persistent ID = \"%1\".").arg(persistentID));
+}
+
+// What a track is called: its title tag, else its file's name without the extension.
+QString nameOf(const MusicFolder::Track &track, const std::optional<FileTags> &tags)
+{
+    if (tags && !tags->title.isEmpty())
+        return tags->title;
+    const qsizetype dot = track.fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? track.fileName.left(dot) : track.fileName;
+}
+
+// The six fields of one item of The Block.
+struct BlockItem
+{
+    QString name;
+    QString artist;
+    QString album;
+    int year = 0;
+    std::optional<qint64> seconds;
+};
+
+BlockItem itemOf(const MusicFolder::Track &track, const Playlist::Entry &entry, const std::optional<FileTags> &tags)
+{
+    BlockItem item;
+    if (tags) {
+        item.artist = tags->artist;
+        item.album = tags->album;
+        item.year = tags->year;
+        item.seconds = tags->seconds;
+    } else if (!track.exists) {
+        // A file that is gone is known only by what the playlist says of it: "artist - title".
+        const qsizetype dash = entry.infoTitle.indexOf(QLatin1String(" - "));
+        if (dash > 0) {
+            item.artist = entry.infoTitle.left(dash).trimmed();
+            item.name = entry.infoTitle.mid(dash + 3).trimmed();
+        } else {
+            item.name = entry.infoTitle;
+        }
+        item.seconds = entry.infoSeconds;
+    }
+    if (item.name.isEmpty())
+        item.name = nameOf(track, tags);
+    return item;
+}
+
+} // namespace
+
+FolderHost::FolderHost(QString folder) : m_folder(std::move(folder)) {}
+
+ScriptHostMaker FolderHost::choose(const QString &setting)
+{
+    QString folder = setting;
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        if (folder.isEmpty() || !MusicFolder(folder).blockPath())
+            return {};
+    } else if (!QFileInfo(folder).isDir()) {
+        return {};
+    }
+    return [folder] { return std::make_unique<FolderHost>(folder); };
+}
+
+std::optional<ScriptErrorInfo> FolderHost::compile(const QString &source)
+{
+    // Like the stand-in, the folder understands one script only: the office's own, to the byte.
+    m_compiled = source == MusicScripting::scriptSource();
+    if (!m_compiled)
+        return info(syntaxError, QStringLiteral("The music folder compiles only the Axwright’s own script."));
+    return std::nullopt;
+}
+
+Expected<Descriptor, ScriptErrorInfo> FolderHost::execute(const AppleEvent &event)
+{
+    if (!m_compiled)
+        return info(generalError, QStringLiteral("The script has not been compiled."));
+    const auto call = HandlerCall::of(event);
+    if (!call)
+        return call.error();
+    return call->handler == HandlerCall::Handler::ReadBlock ? readBlock() : strike(call->arguments);
+}
+
+std::optional<ScriptErrorInfo> FolderHost::unreadable(const MusicFolder &folder) const
+{
+    if (folder.isReadable())
+        return std::nullopt;
+    return info(generalError, musicError + QStringLiteral("The music folder %1 cannot be read.").arg(folder.root()));
+}
+
+Expected<Descriptor, ScriptErrorInfo> FolderHost::readBlock()
+{
+    const MusicFolder folder(m_folder);
+    if (auto failure = unreadable(folder))
+        return *failure;
+    const auto block = folder.blockPath();
+    if (!block)
+        return info(ScriptError::noSuchObject, musicError + QStringLiteral("Can’t get user playlist whose name = \"The Block\"."));
+    auto playlist = Playlist::read(*block);
+    if (!playlist)
+        return info(generalError, musicError + playlist.error());
+
+    const QString playlistFolder = QFileInfo(*block).absolutePath();
+    const QList<Playlist::Entry> &entries = playlist->entries();
+    QList<Descriptor> columns[6];
+    for (QList<Descriptor> &column : columns)
+        column.reserve(entries.size());
+    // A file that stands in The Block more than once is read once.
+    QHash<QString, std::optional<FileTags>> read;
+    for (const Playlist::Entry &entry : entries) {
+        const MusicFolder::Track track = folder.resolve(playlistFolder, entry.location);
+        std::optional<FileTags> tags;
+        if (track.exists) {
+            auto known = read.find(track.path);
+            if (known == read.end())
+                known = read.insert(track.path, TagReader::read(track.path));
+            tags = *known;
+        }
+        BlockItem item = itemOf(track, entry, tags);
+        columns[0].emplaceBack(Descriptor::text(track.persistentID));
+        columns[1].emplaceBack(Descriptor::text(std::move(item.name)));
+        columns[2].emplaceBack(Descriptor::text(std::move(item.artist)));
+        columns[3].emplaceBack(Descriptor::text(std::move(item.album)));
+        columns[4].emplaceBack(Descriptor::integer(item.year));
+        columns[5].emplaceBack(item.seconds ? Descriptor::text(MusicText::timeText(*item.seconds)) : Descriptor::missingValue());
+        m_known.insert(track.persistentID, track);
+    }
+    QList<Descriptor> result;
+    result.reserve(6);
+    for (QList<Descriptor> &column : columns)
+        result.emplaceBack(Descriptor::list(std::move(column)));
+    return Descriptor::list(std::move(result));
+}
+
+Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &arguments)
+{
+    const auto persistentID = arguments.item(1)->textValue();
+    if (!persistentID)
+        return info(ScriptError::noSuchObject,
+                    musicError + QStringLiteral("Can’t get track of library playlist 1 whose persistent ID is not a text."));
+    // AppleScript finds a text unequal to anything but a text: a name or artist of another kind never matches.
+    const auto expectedName = arguments.item(2)->textValue();
+    const auto expectedArtist = arguments.item(3)->textValue();
+    if (!expectedName || !expectedArtist)
+        return Descriptor::text(QStringLiteral("MISMATCH"));
+
+    const MusicFolder folder(m_folder);
+    if (auto failure = unreadable(folder))
+        return *failure;
+    const QString wanted = persistentID->toUpper();
+    // The Block as it is now: another player may have changed it since the office read it.
+    const auto block = folder.blockPath();
+    std::optional<Playlist> playlist;
+    QList<int> positions;
+    std::optional<MusicFolder::Track> target;
+    if (block) {
+        auto read = Playlist::read(*block);
+        if (!read)
+            return info(generalError, musicError + read.error());
+        playlist = std::move(read.value());
+        const QString playlistFolder = QFileInfo(*block).absolutePath();
+        const QList<Playlist::Entry> &entries = playlist->entries();
+        for (int position = 0; position < entries.size(); ++position) {
+            MusicFolder::Track track = folder.resolve(playlistFolder, entries[position].location);
+            if (track.persistentID != wanted)
+                continue;
+            positions.append(position);
+            if (!target)
+                target = std::move(track);
+        }
+    }
+    if (!target) {
+        const auto known = m_known.constFind(wanted);
+        if (known != m_known.constEnd())
+            target = *known;
+    }
+    if (!target || !target->exists || !QFileInfo(target->path).isFile())
+        return noSuchTrack(*persistentID);
+    if (!target->inside)
+        return info(generalError, musicError
+                                      + QStringLiteral("The file %1 lies outside the music folder %2; nothing outside it is deleted.")
+                                            .arg(target->path, folder.root()));
+
+    const auto tags = TagReader::read(target->path);
+    if (!MusicText::sameText(nameOf(*target, tags), *expectedName)
+        || !MusicText::sameText(tags ? tags->artist : QString(), *expectedArtist))
+        return Descriptor::text(QStringLiteral("MISMATCH"));
+
+    // The playlist without the file is written and synced before the file is moved, and put in
+    // place after: a playlist that cannot be written keeps the file where it is.
+    std::unique_ptr<QSaveFile> rewrite;
+    if (!positions.isEmpty()) {
+        rewrite = std::make_unique<QSaveFile>(*block);
+        const QByteArray bytes = playlist->without(positions);
+        if (!rewrite->open(QIODevice::WriteOnly) || rewrite->write(bytes) != bytes.size())
+            return info(generalError, musicError
+                                          + QStringLiteral("The playlist %1 cannot be rewritten (%2); nothing was moved.")
+                                                .arg(*block, rewrite->errorString()));
+    }
+    if (!QFile::moveToTrash(target->path))
+        return info(generalError, musicError
+                                      + QStringLiteral("The file %1 cannot be moved to the Trash; it stays where it was.")
+                                            .arg(target->path));
+    m_known.remove(wanted);
+    if (rewrite && !rewrite->commit())
+        qCWarning(lcMusic, "%s is in the Trash, but The Block's playlist could not be rewritten: %s",
+                  qUtf8Printable(target->path), qUtf8Printable(rewrite->errorString()));
+    return Descriptor::text(QStringLiteral("STRUCK"));
+}

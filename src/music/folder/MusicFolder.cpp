@@ -1,0 +1,91 @@
+#include "music/folder/MusicFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+// The canonical form of a path that may not exist: its nearest existing folder resolved, the
+// rest kept as written.
+QString canonicalOf(const QString &cleaned)
+{
+    const QFileInfo info(cleaned);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return cleaned;
+    const QString parent = canonicalOf(cleaned.left(slash));
+    return parent + cleaned.mid(slash);
+}
+
+} // namespace
+
+MusicFolder::MusicFolder(const QString &root) : m_root(root)
+{
+    m_canonical = canonicalOf(QDir::cleanPath(QDir(root).absolutePath()));
+}
+
+bool MusicFolder::isReadable() const
+{
+    const QFileInfo info(m_canonical);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+std::optional<QString> MusicFolder::blockPath() const
+{
+    const QDir folder(m_canonical);
+    for (const char *name : blockFileNames) {
+        const QString path = folder.filePath(QLatin1String(name));
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    // Music finds The Block by a name compared ignoring case; so does the folder.
+    const QStringList present = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const char *name : blockFileNames) {
+        for (const QString &file : present) {
+            if (file.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return folder.filePath(file);
+        }
+    }
+    return std::nullopt;
+}
+
+MusicFolder::Track MusicFolder::resolve(const QString &playlistFolder, const QString &location) const
+{
+    Track track;
+    QString path;
+    const bool isURL = location.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+    if (isURL) {
+        const QUrl url(location);
+        const QString host = url.host();
+        if (url.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")))
+            path = url.toLocalFile();
+    } else if (!location.contains(QLatin1String("://"))) {
+        path = QDir::isAbsolutePath(location) ? location : playlistFolder + QLatin1Char('/') + location;
+    }
+    track.fileName = QFileInfo(isURL ? QUrl(location).fileName() : location).fileName();
+    if (path.isEmpty()) {
+        // A stream or another machine's file: listed, never a file of this folder.
+        track.persistentID = persistentIDOf(location);
+        return track;
+    }
+    // The system's own resolution where the file is there (a ".." after a symlink leads where the
+    // link leads), a lexical one where it is not.
+    const QFileInfo raw(path);
+    const QString canonical = raw.exists() ? raw.canonicalFilePath() : canonicalOf(QDir::cleanPath(path));
+    const QFileInfo info(canonical);
+    track.path = canonical;
+    track.exists = info.isFile();
+    track.inside = canonical.startsWith(m_canonical + QLatin1Char('/'));
+    track.persistentID = persistentIDOf(track.inside ? canonical.mid(m_canonical.size() + 1) : canonical);
+    return track;
+}
+
+QString MusicFolder::persistentIDOf(const QString &key)
+{
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.first(8).toHex().toUpper());
+}
