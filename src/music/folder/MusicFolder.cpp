@@ -2,8 +2,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,8 +34,13 @@ MusicFolder::MusicFolder(const QString &root) : m_root(root)
 
 bool MusicFolder::isReadable() const
 {
-    const QFileInfo info(m_canonical);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+    // Tried rather than judged from the modes: reaching "folder/." takes the right to search it,
+    // opening it the right to list it, whoever the office runs as.
+    const int descriptor = ::open(QFile::encodeName(m_canonical + QStringLiteral("/.")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
 }
 
 std::optional<QString> MusicFolder::blockPath() const
@@ -61,8 +70,9 @@ MusicFolder::Track MusicFolder::resolve(const QString &playlistFolder, const QSt
     if (isURL) {
         const QUrl url(location);
         const QString host = url.host();
-        if (url.isLocalFile() && (host.isEmpty() || host == QLatin1String("localhost")))
-            path = url.toLocalFile();
+        // "file://localhost/…" is this machine's file; a file of any other host is not ours.
+        if (url.isLocalFile() && (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+            path = url.path();
     } else if (!location.contains(QLatin1String("://"))) {
         path = QDir::isAbsolutePath(location) ? location : playlistFolder + QLatin1Char('/') + location;
     }
