@@ -683,3 +683,27 @@ MusicLibrary::Result<MusicLibrary::Verdict> MusicLibrary::strike(const QString &
         return failure(code, QStringLiteral("delete the track"));
     return Verdict::Struck;
 }
+
+MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::removeTrack(const QString &persistentID)
+{
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
+    if (transaction.beginCode() != SQLITE_OK)
+        return failure(transaction.beginCode(), QStringLiteral("remove the track"));
+    auto row = trackRow(persistentID);
+    if (!row)
+        return row.error();
+    if (!row.value())
+        return libraryError(LibraryError::Kind::NoSuchObject, QStringLiteral("The library has no track %1.").arg(persistentID));
+    for (const char *sql : {"DELETE FROM playlist_items WHERE track_id = ?", "DELETE FROM tracks WHERE id = ?"}) {
+        SqliteStatement &statement = kept(sql);
+        const SqliteReset done(statement);
+        statement.bind(1, *row.value());
+        const int code = statement.isValid() ? statement.step() : statement.prepareCode();
+        if (code != SQLITE_DONE)
+            return failure(code, QStringLiteral("remove the track"));
+    }
+    const int code = transaction.commit();
+    if (code != SQLITE_OK)
+        return failure(code, QStringLiteral("remove the track"));
+    return Done{};
+}

@@ -98,6 +98,9 @@ public:
     // transaction, when its name and artist match the expected ones as Music compares texts (a missing
     // name or artist reads as empty text); NoSuchObject when the library has no such track.
     Result<Verdict> strike(const QString &persistentID, const QString &expectedName, const QString &expectedArtist);
+    // Deletes the track at that persistent ID from the library and every playlist, whatever it
+    // is called; NoSuchObject when there is none.
+    Result<Done> removeTrack(const QString &persistentID);
 
 private:
     MusicLibrary(QString path, sqlite3 *db, int timeoutMs);
