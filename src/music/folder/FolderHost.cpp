@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,7 +51,8 @@ struct BlockItem
     std::optional<qint64> seconds;
 };
 
-BlockItem itemOf(const MusicFolder::Track &track, const Playlist::Entry &entry, const std::optional<FileTags> &tags)
+BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, const Playlist::Entry &entry,
+                 const std::optional<FileTags> &tags)
 {
     BlockItem item;
     if (tags) {
@@ -60,14 +62,15 @@ BlockItem itemOf(const MusicFolder::Track &track, const Playlist::Entry &entry, 
         item.seconds = tags->seconds;
     } else if (!track.exists) {
         // A file that is gone is known only by what the playlist says of it: "artist - title".
-        const qsizetype dash = entry.infoTitle.indexOf(QLatin1String(" - "));
+        const Playlist::Info info = playlist.infoOf(entry);
+        const qsizetype dash = info.title.indexOf(QLatin1String(" - "));
         if (dash > 0) {
-            item.artist = entry.infoTitle.left(dash).trimmed();
-            item.name = entry.infoTitle.mid(dash + 3).trimmed();
+            item.artist = info.title.left(dash).trimmed();
+            item.name = info.title.mid(dash + 3).trimmed();
         } else {
-            item.name = entry.infoTitle;
+            item.name = info.title;
         }
-        item.seconds = entry.infoSeconds;
+        item.seconds = info.seconds;
     }
     if (item.name.isEmpty())
         item.name = nameOf(track, tags);
@@ -134,31 +137,47 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::readBlock()
     QList<Descriptor> columns[6];
     for (QList<Descriptor> &column : columns)
         column.reserve(entries.size());
-    // A file that stands in The Block more than once is read once.
-    QHash<QString, std::optional<FileTags>> read;
+    m_lastRead.clear();
+    m_lastRead.reserve(entries.size());
+    // Lengths repeat across a library: each time text is made once and shared.
+    std::vector<QString> times;
+    const auto timeOf = [&times](qint64 seconds) {
+        if (seconds >= 86400)
+            return MusicText::timeText(seconds);
+        if (size_t(seconds) >= times.size())
+            times.resize(size_t(seconds) + 1);
+        QString &known = times[size_t(seconds)];
+        if (known.isNull())
+            known = MusicText::timeText(seconds);
+        return known;
+    };
     for (const Playlist::Entry &entry : entries) {
-        const MusicFolder::Track track = folder.resolve(playlistFolder, entry.location);
-        std::optional<FileTags> tags;
-        if (track.exists) {
-            auto known = read.find(track.path);
-            if (known == read.end())
-                known = read.insert(track.path, TagReader::read(track.path));
-            tags = *known;
-        }
-        BlockItem item = itemOf(track, entry, tags);
+        MusicFolder::Track track = folder.resolve(playlistFolder, entry.location);
+        const std::optional<FileTags> tags = track.exists ? TagReader::read(track.path) : std::nullopt;
+        BlockItem item = itemOf(track, *playlist, entry, tags);
         columns[0].emplaceBack(Descriptor::text(track.persistentID));
         columns[1].emplaceBack(Descriptor::text(std::move(item.name)));
         columns[2].emplaceBack(Descriptor::text(std::move(item.artist)));
         columns[3].emplaceBack(Descriptor::text(std::move(item.album)));
         columns[4].emplaceBack(Descriptor::integer(item.year));
-        columns[5].emplaceBack(item.seconds ? Descriptor::text(MusicText::timeText(*item.seconds)) : Descriptor::missingValue());
-        m_known.insert(track.persistentID, track);
+        columns[5].emplaceBack(item.seconds ? Descriptor::text(timeOf(*item.seconds)) : Descriptor::missingValue());
+        m_lastRead.append(ReadEntry{entry.location, std::move(track.persistentID), track.exists ? std::move(track.path) : QString()});
     }
     QList<Descriptor> result;
     result.reserve(6);
     for (QList<Descriptor> &column : columns)
         result.emplaceBack(Descriptor::list(std::move(column)));
     return Descriptor::list(std::move(result));
+}
+
+void FolderHost::takeLastRead()
+{
+    for (ReadEntry &entry : m_lastRead) {
+        m_entryIDs.insert(entry.location, entry.persistentID);
+        if (!entry.path.isEmpty())
+            m_known.insert(std::move(entry.persistentID), std::move(entry.path));
+    }
+    m_lastRead.clear();
 }
 
 Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &arguments)
@@ -177,6 +196,7 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
     if (auto failure = unreadable(folder))
         return *failure;
     const QString wanted = persistentID->toUpper();
+    takeLastRead();
     // The Block as it is now: another player may have changed it since the office read it.
     const auto block = folder.blockPath();
     std::optional<Playlist> playlist;
@@ -190,20 +210,25 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
         const QString playlistFolder = QFileInfo(*block).absolutePath();
         const QList<Playlist::Entry> &entries = playlist->entries();
         for (int position = 0; position < entries.size(); ++position) {
-            MusicFolder::Track track = folder.resolve(playlistFolder, entries[position].location);
-            if (track.persistentID != wanted)
+            const QString &location = entries[position].location;
+            auto known = m_entryIDs.constFind(location);
+            if (known == m_entryIDs.constEnd())
+                known = m_entryIDs.insert(location, folder.resolve(playlistFolder, location).persistentID);
+            if (*known != wanted)
                 continue;
             positions.append(position);
             if (!target)
-                target = std::move(track);
+                target = folder.resolve(playlistFolder, location);
         }
     }
-    if (!target) {
+    // Where the file was when it was read, if The Block no longer leads to it.
+    if (!target || target->persistentID != wanted) {
         const auto known = m_known.constFind(wanted);
+        target.reset();
         if (known != m_known.constEnd())
-            target = *known;
+            target = folder.resolve(m_folder, *known);
     }
-    if (!target || !target->exists || !QFileInfo(target->path).isFile())
+    if (!target || target->persistentID != wanted || !target->exists)
         return noSuchTrack(*persistentID);
     if (!target->inside)
         return info(generalError, musicError
@@ -226,11 +251,15 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
                                           + QStringLiteral("The playlist %1 cannot be rewritten (%2); nothing was moved.")
                                                 .arg(*block, rewrite->errorString()));
     }
+    // The desktop's Trash lives in the data folder, which a fresh home may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     if (!QFile::moveToTrash(target->path))
         return info(generalError, musicError
                                       + QStringLiteral("The file %1 cannot be moved to the Trash; it stays where it was.")
                                             .arg(target->path));
     m_known.remove(wanted);
+    for (const int position : positions)
+        m_entryIDs.remove(playlist->entries().at(position).location);
     if (rewrite && !rewrite->commit())
         qCWarning(lcMusic, "%s is in the Trash, but The Block's playlist could not be rewritten: %s",
                   qUtf8Printable(target->path), qUtf8Printable(rewrite->errorString()));

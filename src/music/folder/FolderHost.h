@@ -31,7 +31,20 @@ private:
 
     QString m_folder;
     bool m_compiled = false;
-    // Every track the last reads listed, by persistent ID: a strike finds a file there even
-    // after another program took it off The Block.
-    QHash<QString, MusicFolder::Track> m_known;
+    // What the last read found, kept as it came, looked up by the first strike after it.
+    struct ReadEntry
+    {
+        QString location;
+        QString persistentID;
+        QString path; // empty when no file was there
+    };
+    QList<ReadEntry> m_lastRead;
+    // The files the reads listed, by persistent ID: a strike finds a file there even after
+    // another program took it off The Block.
+    QHash<QString, QString> m_known;
+    // The persistent ID each entry of The Block led to when last resolved, by the entry as
+    // written: a strike finds the struck file's entries without resolving every other entry
+    // again. The file to be deleted itself is always resolved afresh.
+    QHash<QString, QString> m_entryIDs;
+    void takeLastRead();
 };

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,7 +77,8 @@ MusicFolder::Track MusicFolder::resolve(const QString &playlistFolder, const QSt
     } else if (!location.contains(QLatin1String("://"))) {
         path = QDir::isAbsolutePath(location) ? location : playlistFolder + QLatin1Char('/') + location;
     }
-    track.fileName = QFileInfo(isURL ? QUrl(location).fileName() : location).fileName();
+    const QString named = isURL ? QUrl(location).fileName() : location;
+    track.fileName = named.mid(named.lastIndexOf(QLatin1Char('/')) + 1);
     if (path.isEmpty()) {
         // A stream or another machine's file: listed, never a file of this folder.
         track.persistentID = persistentIDOf(location);
@@ -84,14 +86,45 @@ MusicFolder::Track MusicFolder::resolve(const QString &playlistFolder, const QSt
     }
     // The system's own resolution where the file is there (a ".." after a symlink leads where the
     // link leads), a lexical one where it is not.
-    const QFileInfo raw(path);
-    const QString canonical = raw.exists() ? raw.canonicalFilePath() : canonicalOf(QDir::cleanPath(path));
-    const QFileInfo info(canonical);
+    auto existing = canonicalOfExisting(path);
+    const QString canonical = existing ? std::move(existing->canonical) : canonicalOf(QDir::cleanPath(path));
     track.path = canonical;
-    track.exists = info.isFile();
+    track.exists = existing && existing->isFile;
     track.inside = canonical.startsWith(m_canonical + QLatin1Char('/'));
     track.persistentID = persistentIDOf(track.inside ? canonical.mid(m_canonical.size() + 1) : canonical);
     return track;
+}
+
+std::optional<MusicFolder::Existing> MusicFolder::canonicalOfExisting(const QString &path) const
+{
+    // What the system finds at a canonical path, whatever it took to get there.
+    const auto followed = [](const QString &at) -> std::optional<Existing> {
+        const QFileInfo info(at);
+        if (!info.exists())
+            return std::nullopt;
+        return Existing{info.canonicalFilePath(), info.isFile()};
+    };
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    // "." and ".." and a path that ends in a slash are left to the system whole.
+    if (slash <= 0 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return followed(path);
+    const QString parentPath = path.left(slash);
+    auto parent = m_folders.constFind(parentPath);
+    if (parent == m_folders.constEnd()) {
+        const QFileInfo info(parentPath);
+        parent = m_folders.insert(parentPath, info.isDir() ? std::optional<QString>(info.canonicalFilePath()) : std::nullopt);
+    }
+    if (!*parent)
+        return std::nullopt;
+    QString joined = **parent + QLatin1Char('/') + name;
+    struct stat status;
+    if (::lstat(QFile::encodeName(joined).constData(), &status) != 0)
+        return std::nullopt;
+    // A link is followed by the system, to wherever it leads.
+    if (S_ISLNK(status.st_mode))
+        return followed(joined);
+    return Existing{std::move(joined), S_ISREG(status.st_mode)};
 }
 
 QString MusicFolder::persistentIDOf(const QString &key)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -35,6 +36,17 @@ public:
     [[nodiscard]] static QString persistentIDOf(const QString &key);
 
 private:
+    // Where an existing path leads, its folder resolved once for all its files.
+    struct Existing
+    {
+        QString canonical;
+        bool isFile = false;
+    };
+    [[nodiscard]] std::optional<Existing> canonicalOfExisting(const QString &path) const;
+
     QString m_root;      // as given
     QString m_canonical; // the folder's canonical path, or the cleaned one when it is not there
+    // Folders of entries resolved so far, for a Block of many files in few folders; a folder
+    // is made for one read or one strike, so this never outlives a change on disk by much.
+    mutable QHash<QString, std::optional<QString>> m_folders;
 };

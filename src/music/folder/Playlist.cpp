@@ -5,29 +5,27 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <cctype>
+
 namespace {
 
-QString decodeLine(QByteArrayView bytes, bool utf8Only)
+// Whether bytes are UTF-8 throughout.
+bool isUtf8(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    // A plain .m3u is often in a legacy 8-bit encoding; what is not UTF-8 is read as Latin-1.
-    if (utf8.hasError() && !utf8Only)
-        return QString::fromLatin1(bytes);
-    return text;
+    const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
 }
 
-// "#EXTINF:<seconds>[ attributes],<title>"
-void readInfo(const QString &line, Playlist::Entry &entry)
+QByteArrayView trimmedView(QByteArrayView bytes)
 {
-    const QString rest = line.mid(8);
-    const qsizetype comma = rest.indexOf(QLatin1Char(','));
-    entry.infoTitle = comma >= 0 ? rest.mid(comma + 1).trimmed() : QString();
-    const QString head = (comma >= 0 ? rest.left(comma) : rest).trimmed();
-    const QString number = head.section(QLatin1Char(' '), 0, 0);
-    bool ok = false;
-    const double seconds = number.toDouble(&ok);
-    entry.infoSeconds = ok && seconds >= 0 ? std::optional<qint64>(qint64(seconds + 0.5)) : std::nullopt;
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && std::isspace(uchar(bytes[begin])))
+        ++begin;
+    while (end > begin && std::isspace(uchar(bytes[end - 1])))
+        --end;
+    return bytes.sliced(begin, end - begin);
 }
 
 } // namespace
@@ -47,7 +45,8 @@ Playlist Playlist::parse(const QByteArray &bytes, const QString &fileName)
 {
     Playlist playlist;
     playlist.m_bytes = bytes;
-    const bool utf8Only = fileName.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
+    // A plain .m3u is often in a legacy 8-bit encoding: one that is not UTF-8 is read as Latin-1.
+    playlist.m_utf8 = fileName.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) || isUtf8(bytes);
     Entry pending;
     qsizetype at = 0;
     while (at < bytes.size()) {
@@ -56,26 +55,50 @@ Playlist Playlist::parse(const QByteArray &bytes, const QString &fileName)
         const int index = int(playlist.m_lines.size());
         playlist.m_lines.append(Line{at, end - at});
         QByteArrayView raw(bytes.constData() + at, end - at);
+        at = end;
         if (index == 0 && raw.startsWith("\xEF\xBB\xBF"))
             raw = raw.sliced(3);
-        const QString text = decodeLine(raw, utf8Only).trimmed();
-        at = end;
-        if (text.isEmpty())
+        raw = trimmedView(raw);
+        // Blank lines and comments are only kept, never read.
+        if (raw.isEmpty())
             continue;
-        if (text.startsWith(QLatin1Char('#'))) {
-            if (text.startsWith(QLatin1String("#EXTINF:"), Qt::CaseInsensitive)) {
-                pending = Entry{};
+        if (raw.front() == '#') {
+            if (raw.size() >= 8 && QByteArrayView(raw.data(), 8).compare("#EXTINF:", Qt::CaseInsensitive) == 0)
                 pending.infoLine = index;
-                readInfo(text, pending);
-            }
             continue;
         }
-        pending.location = text;
+        pending.location = playlist.decoded(raw);
         pending.line = index;
         playlist.m_entries.append(std::move(pending));
         pending = Entry{};
     }
     return playlist;
+}
+
+QString Playlist::decoded(QByteArrayView raw) const
+{
+    return m_utf8 ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
+}
+
+// "#EXTINF:<seconds>[ attributes],<title>"
+Playlist::Info Playlist::infoOf(const Entry &entry) const
+{
+    Info info;
+    if (entry.infoLine < 0)
+        return info;
+    const Line &line = m_lines.at(entry.infoLine);
+    QByteArrayView raw(m_bytes.constData() + line.start, line.length);
+    if (entry.infoLine == 0 && raw.startsWith("\xEF\xBB\xBF"))
+        raw = raw.sliced(3);
+    const QString rest = decoded(trimmedView(raw)).mid(8);
+    const qsizetype comma = rest.indexOf(QLatin1Char(','));
+    info.title = comma >= 0 ? rest.mid(comma + 1).trimmed() : QString();
+    const QString head = (comma >= 0 ? rest.left(comma) : rest).trimmed();
+    bool ok = false;
+    const double seconds = head.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    if (ok && seconds >= 0)
+        info.seconds = qint64(seconds + 0.5);
+    return info;
 }
 
 QByteArray Playlist::without(const QList<int> &entryPositions) const

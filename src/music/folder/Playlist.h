@@ -15,11 +15,16 @@ class Playlist
 public:
     struct Entry
     {
-        QString location;                 // as written: a path relative to the playlist, absolute, or a URL
-        int line = 0;                     // the line it stands on, counted from 0
-        int infoLine = -1;                // the line of its #EXTINF; -1 without one
-        QString infoTitle;                // what the #EXTINF gives after its comma
-        std::optional<qint64> infoSeconds; // its length there; none when unknown (-1) or not given
+        QString location; // as written: a path relative to the playlist, absolute, or a URL
+        int line = 0;     // the line it stands on, counted from 0
+        int infoLine = -1; // the line of its #EXTINF; -1 without one
+    };
+
+    // What an entry's #EXTINF line says of it.
+    struct Info
+    {
+        QString title;                 // what follows its comma
+        std::optional<qint64> seconds; // the length; none when unknown (-1) or not given
     };
 
     // The playlist at path; the error says what could not be read.
@@ -29,6 +34,8 @@ public:
 
     [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
     [[nodiscard]] const QByteArray &bytes() const { return m_bytes; }
+    // Read only when asked: most entries' files speak for themselves.
+    [[nodiscard]] Info infoOf(const Entry &entry) const;
 
     // The file's bytes without these entries (positions in entries()) and their #EXTINF lines;
     // every other line byte for byte, its line end included.
@@ -41,7 +48,10 @@ private:
         qsizetype length = 0; // with its line end
     };
 
+    [[nodiscard]] QString decoded(QByteArrayView raw) const;
+
     QByteArray m_bytes;
+    bool m_utf8 = true;
     QList<Line> m_lines;
     QList<Entry> m_entries;
 };

@@ -82,10 +82,12 @@ std::optional<QString> SampleFolder::writeTrack(const QString &path, const Track
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("The folder of %1 cannot be made.").arg(path);
-    QSaveFile file(path);
+    // Made, not kept: a sample is written again at will, so it is not synced file by file.
+    QFile file(path);
     const QByteArray wave = silentWave(track.seconds);
-    if (!file.open(QIODevice::WriteOnly) || file.write(wave) != wave.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(wave) != wave.size() || !file.flush())
         return QStringLiteral("%1 cannot be written: %2.").arg(path, file.errorString());
+    file.close();
     TagLib::RIFF::WAV::File tagged(QFile::encodeName(path).constData(), false);
     if (!tagged.isValid())
         return QStringLiteral("%1 cannot be read back as a WAV file.").arg(path);
