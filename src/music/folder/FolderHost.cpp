@@ -240,8 +240,8 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
         || !MusicText::sameText(tags ? tags->artist : QString(), *expectedArtist))
         return Descriptor::text(QStringLiteral("MISMATCH"));
 
-    // The playlist without the file is written and synced before the file is moved, and put in
-    // place after: a playlist that cannot be written keeps the file where it is.
+    // The playlist without the file is written beside it before the file is moved, then synced
+    // and put in place: a playlist that cannot be written keeps the file where it is.
     std::unique_ptr<QSaveFile> rewrite;
     if (!positions.isEmpty()) {
         rewrite = std::make_unique<QSaveFile>(*block);
