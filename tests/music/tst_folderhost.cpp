@@ -304,6 +304,7 @@ private Q_SLOTS:
         QTest::addRow("another artist now") << "re-artist" << "mismatch" << false;
         QTest::addRow("an ID nobody has") << "unknown" << "gone" << false;
         QTest::addRow("a read-only folder") << "read-only" << "-2700" << false;
+        QTest::addRow("a home without its data folder yet") << "no data folder" << "struck" << true;
     }
     void strikeOutcomes()
     {
@@ -336,6 +337,8 @@ private Q_SLOTS:
             QVERIFY(!SampleFolder::retag(path, QStringLiteral("Lanterns Över Vell"), std::nullopt));
         } else if (change == QLatin1String("unknown")) {
             subject.persistentID = QStringLiteral("0123456789ABCDEF");
+        } else if (change == QLatin1String("no data folder")) {
+            QVERIFY(QDir(QDir::homePath() + QStringLiteral("/.local/share")).removeRecursively());
         } else if (change == QLatin1String("read-only")) {
             QVERIFY(QFile::setPermissions(file(QStringLiteral("Ferry")), QFile::ReadOwner | QFile::ExeOwner));
         }
@@ -402,6 +405,30 @@ private Q_SLOTS:
         QVERIFY2(outcome.error().message.contains(QStringLiteral("outside the music folder")), qPrintable(outcome.error().message));
         QVERIFY(QFileInfo(kept).isFile());
         QCOMPARE(trashed(), QStringList{});
+        QCOMPARE(contents(block()), playlist);
+    }
+
+    // An entry that is no file of this folder is never struck, whether or not something is there.
+    void entriesOfNoFileHereAreStayed_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addRow("a stream") << QByteArray("http://127.0.0.1:9/stream.mp3");
+        QTest::addRow("another machine's file") << QByteArray("file://elsewhere/Music/Song.wav");
+        QTest::addRow("a missing file outside") << QByteArray("../Gone/Song.wav");
+    }
+    void entriesOfNoFileHereAreStayed()
+    {
+        QFETCH(QByteArray, entry);
+        const QByteArray playlist = "#EXTM3U\n#EXTINF:10,Someone - Song\n" + entry + "\n";
+        QVERIFY(writeBytes(block(), playlist));
+        auto office = bridge();
+        const auto read = office->readBlock();
+        QVERIFY(read);
+        QCOMPARE(namesOf(read.value()), QStringList{"Song · Someone"});
+        const auto outcome = office->strike(read.value().at(0));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QVERIFY2(outcome.error().message.contains(QStringLiteral("outside the music folder")), qPrintable(outcome.error().message));
         QCOMPARE(contents(block()), playlist);
     }
 

@@ -228,12 +228,16 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
         if (known != m_known.constEnd())
             target = folder.resolve(m_folder, *known);
     }
-    if (!target || target->persistentID != wanted || !target->exists)
+    if (!target || target->persistentID != wanted)
         return noSuchTrack(*persistentID);
+    // Whatever lies outside the folder (or on no disk of this machine) is not the office's to
+    // judge, gone or not: the sentence is stayed.
     if (!target->inside)
         return info(generalError, musicError
-                                      + QStringLiteral("The file %1 lies outside the music folder %2; nothing outside it is deleted.")
-                                            .arg(target->path, folder.root()));
+                                      + QStringLiteral("%1 lies outside the music folder %2; nothing outside it is deleted.")
+                                            .arg(target->path.isEmpty() ? target->fileName : target->path, folder.root()));
+    if (!target->exists)
+        return noSuchTrack(*persistentID);
 
     const auto tags = TagReader::read(target->path);
     if (!MusicText::sameText(nameOf(*target, tags), *expectedName)
