@@ -408,6 +408,37 @@ private Q_SLOTS:
         QCOMPARE(contents(block()), playlist);
     }
 
+    // With no Trash to take the file it stays where it is, and nowhere else gets it instead.
+    void noTrashLeavesTheFileInPlace()
+    {
+        addTrack(QStringLiteral("Kept.wav"), song("Kept"));
+        const QByteArray playlist = "#EXTM3U\nKept.wav\n";
+        QVERIFY(writeBytes(block(), playlist));
+        auto office = bridge();
+        const auto read = office->readBlock();
+        QVERIFY(read);
+        // A data folder that is a file: the home's Trash cannot be made there.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QString blocked = m_home.filePath(QStringLiteral("not-a-folder"));
+        QVERIFY(writeBytes(blocked, "a file"));
+        qputenv("XDG_DATA_HOME", blocked.toUtf8());
+        const QString started = QDir::currentPath();
+        const QString elsewhere = m_home.filePath(QStringLiteral("started-here"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir::setCurrent(elsewhere));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_DATA_HOME", dataHome);
+            QDir::setCurrent(started);
+        });
+        const auto outcome = office->strike(read.value().at(0));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QVERIFY2(outcome.error().message.contains(QStringLiteral("cannot be moved to the Trash")), qPrintable(outcome.error().message));
+        QVERIFY(QFileInfo(file(QStringLiteral("Kept.wav"))).isFile());
+        QCOMPARE(contents(block()), playlist);
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    }
+
     // An entry that is no file of this folder is never struck, whether or not something is there.
     void entriesOfNoFileHereAreStayed_data()
     {

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,6 +76,48 @@ BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, cons
     if (item.name.isEmpty())
         item.name = nameOf(track, tags);
     return item;
+}
+
+// Whether a path is where the desktop keeps a Trash's files: the home's Trash, or a Trash at
+// the top of another file system (".Trash-UID", or ".Trash/UID").
+bool isInATrash(const QString &pathInTrash)
+{
+    if (!QDir::isAbsolutePath(pathInTrash))
+        return false;
+    const QString files = QFileInfo(pathInTrash).absolutePath();
+    if (QFileInfo(files).fileName() != QLatin1String("files"))
+        return false;
+    const QString trash = QFileInfo(files).absolutePath();
+    if (trash == QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"))
+        return true;
+    const QString uid = QString::number(::getuid());
+    const QString name = QFileInfo(trash).fileName();
+    return name == QStringLiteral(".Trash-") + uid
+        || (name == uid && QFileInfo(QFileInfo(trash).absolutePath()).fileName() == QLatin1String(".Trash"));
+}
+
+// Moves a file into the desktop's Trash, or leaves it where it is. Qt 6.4 files a file that no
+// Trash can take into "files" of the current folder; such a move is taken back.
+bool moveToTrash(const QString &path)
+{
+    // The home's Trash lives in the data folder, which a fresh home may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QString pathInTrash;
+    if (!QFile::moveToTrash(path, &pathInTrash))
+        return false;
+    if (isInATrash(pathInTrash))
+        return true;
+    const QString filed = QFileInfo(pathInTrash).absoluteFilePath();
+    if (QFile::rename(filed, path)) {
+        const QFileInfo files(QFileInfo(filed).absolutePath());
+        QFile::remove(files.absolutePath() + QStringLiteral("/info/") + QFileInfo(filed).fileName() + QStringLiteral(".trashinfo"));
+        QDir(files.absolutePath()).rmdir(QStringLiteral("info"));
+        QDir(files.absolutePath()).rmdir(QStringLiteral("files"));
+    } else {
+        qCWarning(lcMusic, "%s went to %s instead of a Trash and could not be moved back.", qUtf8Printable(path),
+                  qUtf8Printable(filed));
+    }
+    return false;
 }
 
 } // namespace
@@ -255,9 +298,7 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
                                           + QStringLiteral("The playlist %1 cannot be rewritten (%2); nothing was moved.")
                                                 .arg(*block, rewrite->errorString()));
     }
-    // The desktop's Trash lives in the data folder, which a fresh home may not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    if (!QFile::moveToTrash(target->path))
+    if (!moveToTrash(target->path))
         return info(generalError, musicError
                                       + QStringLiteral("The file %1 cannot be moved to the Trash; it stays where it was.")
                                             .arg(target->path));
