@@ -1,10 +1,13 @@
 #include "music/MusicScripting.h"
+#include "music/folder/FolderHost.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
 #include "support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -25,6 +28,27 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A field as list prints it, read back.
+QString unescaped(const QString &field)
+{
+    QString text;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != QLatin1Char('\\') || i + 1 == field.size()) {
+            text += field[i];
+            continue;
+        }
+        const QChar next = field[++i];
+        text += next == QLatin1Char('t') ? QChar('\t') : next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('r') ? QChar('\r') : next;
+    }
+    return text;
 }
 
 } // namespace
@@ -213,6 +237,178 @@ private Q_SLOTS:
         }
     }
 
+    void version()
+    {
+        const Run asked = run({QStringLiteral("--version")});
+        QCOMPARE(asked.exitCode, 0);
+        QCOMPARE(asked.out, QStringLiteral("axwright-music " AXWRIGHT_VERSION "\n"));
+    }
+
+    // Output that cannot be written is a failure the caller hears of.
+    void writeErrorsAreReported_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addRow("list") << QStringList{"list"};
+        QTest::addRow("list --json") << QStringList{"list", "--json"};
+        QTest::addRow("block show") << QStringList{"block", "show"};
+        QTest::addRow("help") << QStringList{"--help"};
+        QTest::addRow("version") << QStringList{"--version"};
+    }
+    void writeErrorsAreReported()
+    {
+        QFETCH(QStringList, arguments);
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full");
+        const QString path = sampleLibrary();
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(m_tool, QStringList{QStringLiteral("--library"), path} + arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("could not be written")));
+    }
+
+    // Names with tabs, line breaks and backslashes come back from list and --json as they went in.
+    void namesAreListedWithoutLoss()
+    {
+        const QString path = sampleLibrary();
+        const QStringList names{"Tab\tin the middle", "Two\nlines", "Carriage\rreturn", "Back\\slash \\t", "Ünïcödé – 東京"};
+        QByteArray json;
+        for (const QString &name : names)
+            json += QJsonDocument(QJsonObject{{"name", name}, {"artist", name + "!"}}).toJson(QJsonDocument::Compact) + "\n";
+        const QString input = m_dir.filePath(QStringLiteral("names-%1.jsonl").arg(++m_serial));
+        QVERIFY(writeBytes(input, json));
+        const Run imported = run({QStringLiteral("--library"), path, QStringLiteral("import"), input});
+        QCOMPARE(imported.exitCode, 0);
+        const QStringList ids = lines(imported.out);
+        QCOMPARE(ids.size(), names.size());
+
+        const Run listed = run({QStringLiteral("--library"), path, QStringLiteral("list")});
+        QCOMPARE(listed.exitCode, 0);
+        const QStringList rows = lines(listed.out).mid(20);
+        QCOMPARE(rows.size(), names.size());
+        const Run asJson = run({QStringLiteral("--library"), path, QStringLiteral("list"), QStringLiteral("--json")});
+        const QStringList objects = lines(asJson.out).mid(20);
+        QCOMPARE(objects.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QStringList fields = rows[i].split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 6);
+            QCOMPARE(fields[0], ids[i]);
+            QCOMPARE(unescaped(fields[1]), names[i]);
+            QCOMPARE(unescaped(fields[2]), names[i] + QLatin1Char('!'));
+            const QJsonObject object = QJsonDocument::fromJson(objects[i].toUtf8()).object();
+            QCOMPARE(object.value("persistentID").toString(), ids[i]);
+            QCOMPARE(object.value("name").toString(), names[i]);
+            QVERIFY(object.value("album").isNull());
+        }
+        // What list prints, import takes back.
+        const QString again = m_dir.filePath(QStringLiteral("names-%1.tsv").arg(++m_serial));
+        QByteArray tsv;
+        for (const QString &row : rows)
+            tsv += row.section(QLatin1Char('\t'), 1, 3).toUtf8() + "\n";
+        QVERIFY(writeBytes(again, tsv));
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("import"), again}).exitCode, 0);
+        const QStringList twice = lines(run({QStringLiteral("--library"), path, QStringLiteral("list")}).out).mid(20 + names.size());
+        QCOMPARE(twice.size(), names.size());
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(twice[i].section(QLatin1Char('\t'), 1), rows[i].section(QLatin1Char('\t'), 1));
+    }
+
+    // Ten thousand tracks from standard input, tab-separated, in one transaction, onto The Block.
+    void importTakesManyTracksAtOnce()
+    {
+        const QString path = sampleLibrary();
+        QByteArray tsv;
+        for (int i = 0; i < 10000; ++i)
+            tsv += "Imported " + QByteArray::number(i) + "\tChoir\tLong Night\t" + QByteArray::number(1900 + i % 100) + "\t"
+                + QByteArray::number(60 + i % 600) + "\n";
+        QProcess process;
+        process.start(m_tool, {QStringLiteral("--library"), path, QStringLiteral("import"), QStringLiteral("--block")});
+        QVERIFY(process.waitForStarted());
+        process.write(tsv);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList ids = lines(QString::fromUtf8(process.readAllStandardOutput()));
+        QCOMPARE(ids.size(), 10000);
+        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        const auto block = scripting->readBlock();
+        QVERIFY(block);
+        QCOMPARE(block.value().size(), 13 + 10000);
+        QCOMPARE(block.value().last().persistentID, ids.last());
+        QCOMPARE(block.value().last().name, QStringLiteral("Imported 9999"));
+        QCOMPARE(block.value().last().year, 1999);
+        QCOMPARE(block.value().last().time, QStringLiteral("7:39"));
+    }
+
+    void importRefusesABadLineWhole_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("a bad year") << QByteArray("A\tB\nC\tD\t\tnineteen\n") << "Line 2";
+        QTest::addRow("six fields") << QByteArray("A\tB\tC\t1\t2\t3\n") << "Line 1";
+        QTest::addRow("a negative duration") << QByteArray("\nA\t\t\t\t-1\n") << "Line 2";
+        QTest::addRow("an unknown escape") << QByteArray("A\\x\n") << "Line 1";
+        QTest::addRow("broken JSON") << QByteArray("{\"name\":\"A\"}\n{\"name\":\n") << "Line 2";
+    }
+    void importRefusesABadLineWhole()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, said);
+        const QString path = sampleLibrary();
+        const QByteArray before = contents(path);
+        const QString file = m_dir.filePath(QStringLiteral("bad-%1.tsv").arg(++m_serial));
+        QVERIFY(writeBytes(file, input));
+        const Run refused = run({QStringLiteral("--library"), path, QStringLiteral("import"), file});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(said), qPrintable(refused.err));
+        QVERIFY(refused.out.isEmpty());
+        QCOMPARE(contents(path), before);
+    }
+
+    void removeTakesATrackOutOfEverything()
+    {
+        const QString path = sampleLibrary();
+        const QString id = run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")})
+                               .out.section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(id.size(), 16);
+        QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("remove"), id}).exitCode, 0);
+        QVERIFY(!run({QStringLiteral("--library"), path, QStringLiteral("list")}).out.contains(id));
+        QVERIFY(!run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")}).out.contains(id));
+        QCOMPARE(lines(run({QStringLiteral("--library"), path, QStringLiteral("list")}).out).size(), 19);
+    }
+
+    // A sample music folder is real: tagged audio files the folder host reads, and their Block.
+    void sampleFolderIsReal()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("Sample Music %1").arg(++m_serial));
+        const Run made = run({QStringLiteral("init"), QStringLiteral("--sample-folder"), folder});
+        QCOMPARE(made.exitCode, 0);
+        QVERIFY(QFileInfo(folder + QStringLiteral("/The Block.m3u8")).isFile());
+        auto scripting = MusicScripting::create(std::make_unique<FolderHost>(folder));
+        const auto block = scripting->readBlock();
+        QVERIFY(block);
+        QStringList rows;
+        for (const CondemnedTrack &track : block.value())
+            rows.append(QStringList{track.name, track.artist, track.album, QString::number(track.year), track.time}.join(QLatin1Char('|')));
+        QCOMPARE(rows, (QStringList{
+            "Lanterns Over Vell|The Quiet Ferrymen|Harbour Lights|2014|0:03",
+            "Café Lumière|Élodie Marchetti|Rues Pâles|2016|0:04",
+            "Paper Orchard|Mira Solenne|Paper Orchard|2019|0:02",
+            "Untuned Piano No. 4||Found Sounds|2002|0:02",
+            "Copper Wire Heart|Dunmore & Pell|Switchyard|2011|0:03",
+            "Søndag på Ærø|Åse Nyberg|Øresund|2010|0:03",
+            "Copper Wire Heart|Dunmore & Pell|Switchyard|2011|0:03",
+        }));
+        // Never over what stands there already.
+        const QByteArray playlist = contents(folder + QStringLiteral("/The Block.m3u8"));
+        const Run again = run({QStringLiteral("init"), QStringLiteral("--sample-folder"), folder});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY(again.err.contains(QStringLiteral("not empty")));
+        QCOMPARE(contents(folder + QStringLiteral("/The Block.m3u8")), playlist);
+    }
+
     void badCommandsLeaveTheLibraryUntouched_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -238,6 +434,12 @@ private Q_SLOTS:
         QTest::addRow("init over the library") << QStringList{"init"} << 1;
         QTest::addRow("init --sample over the library") << QStringList{"init", "--sample"} << 1;
         QTest::addRow("init with a stray option") << QStringList{"init", "--name", "N"} << 2;
+        QTest::addRow("remove an unknown track") << QStringList{"remove", "0123456789ABCDEF"} << 1;
+        QTest::addRow("remove without an ID") << QStringList{"remove"} << 2;
+        QTest::addRow("import a file not there") << QStringList{"import", "/nonexistent/tracks.tsv"} << 1;
+        QTest::addRow("import two files") << QStringList{"import", "a.tsv", "b.tsv"} << 2;
+        QTest::addRow("a sample folder with a library") << QStringList{"init", "--sample-folder", "Sample Music"} << 2;
+        QTest::addRow("list with --block") << QStringList{"list", "--block"} << 2;
     }
     void badCommandsLeaveTheLibraryUntouched()
     {

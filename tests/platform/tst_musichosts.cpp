@@ -1,4 +1,5 @@
 #include "music/MusicScripting.h"
+#include "music/folder/SampleFolder.h"
 #include "music/standin/MusicLibrary.h"
 #include "platform/MusicHosts.h"
 #include "support/TestHome.h"
@@ -72,6 +73,56 @@ private Q_SLOTS:
         }
         QCOMPARE(MusicHosts::setting(), path);
         QCOMPARE(readThrough(MusicHosts::scriptingFactory()), read);
+    }
+
+    // A folder is a music folder, read through its playlist; unset, the desktop's Music folder
+    // is used when it holds The Block's playlist; a setting that is no full path is refused.
+    void theSettingChoosesTheFolder_data()
+    {
+        QTest::addColumn<QString>("setting"); // "@" the test's home
+        QTest::addColumn<bool>("musicHasBlock");
+        QTest::addColumn<QString>("read");
+        QTest::addRow("a folder") << "@/Folder" << false << "In Folder";
+        QTest::addRow("a folder from ~/") << "~/Folder" << false << "In Folder";
+        QTest::addRow("a file from ~/") << "~/tilde/Chosen.sqlite" << false << "Chosen";
+        QTest::addRow("unset, the Music folder with The Block") << "" << true << "In Music";
+        QTest::addRow("unset, the Music folder without") << "" << false << "Standard";
+        QTest::addRow("a relative path") << "Folder" << true << "-2700";
+        QTest::addRow("an SQLite URI") << "file:Library.sqlite?mode=memory" << true << "-2700";
+    }
+    void theSettingChoosesTheFolder()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, musicHasBlock);
+        QFETCH(QString, read);
+        const QString standard = MusicLibrary::standardPath();
+        QFile::remove(standard);
+        makeLibrary(standard, QStringLiteral("Standard"));
+        const auto makeFolder = [](const QString &folder, const char *name) {
+            QDir(folder).removeRecursively();
+            QVERIFY(!SampleFolder::writeTrack(folder + QStringLiteral("/Song.wav"),
+                                              SampleFolder::Track{QString::fromUtf8(name), QStringLiteral("Artist"), {}, 0, 1}));
+            QFile playlist(folder + QStringLiteral("/The Block.m3u8"));
+            QVERIFY(playlist.open(QIODevice::WriteOnly));
+            playlist.write("#EXTM3U\nSong.wav\n");
+        };
+        makeFolder(m_home.filePath(QStringLiteral("Folder")), "In Folder");
+        makeFolder(m_home.filePath(QStringLiteral("Music")), "In Music");
+        if (!musicHasBlock)
+            QVERIFY(QFile::remove(m_home.filePath(QStringLiteral("Music/The Block.m3u8"))));
+        if (setting.endsWith(QLatin1String(".sqlite")) && !setting.contains(QLatin1Char('?')))
+            makeLibrary(m_home.filePath(setting.mid(2)), read);
+        if (!setting.isEmpty())
+            qputenv("AXWRIGHT_MUSIC_LIBRARY", QString(setting).replace(QLatin1Char('@'), m_home.path()).toUtf8());
+        const QString got = readThrough(MusicHosts::scriptingFactory());
+        QCOMPARE(got, read);
+        if (read == QLatin1String("-2700")) {
+            const auto answer = MusicHosts::scriptingFactory()()->readBlock();
+            QVERIFY(answer.error().message.contains(setting));
+            QVERIFY(answer.error().message.contains(QStringLiteral("neither an absolute path nor ~/")));
+            // Nothing was made where the office happened to be started.
+            QVERIFY(!QFileInfo::exists(setting));
+        }
     }
 
     void chosenOnceAtStartUp()

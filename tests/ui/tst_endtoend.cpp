@@ -1,7 +1,8 @@
 // The whole office in its own window, driven as a user drives it: credentials, the pairing with a
 // court on 127.0.0.1, the roster under its warrant, the marks, the writ, the seal held for two
 // seconds, the run on a real stand-in library, the aftermath, the Mortuary Roll on disk and the
-// report the court receives; then a run with a renamed and a locked subject, and their retry.
+// report the court receives; then a run with a renamed and a locked subject, and their retry; and
+// once more on a music folder of real files, whose struck go to the Trash.
 
 #include "support/WindowHarness.h"
 
@@ -13,6 +14,8 @@
 #include "court/WarrantOffice.h"
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
+#include "music/folder/FolderHost.h"
+#include "music/folder/SampleFolder.h"
 #include "support/RecordingWorkspace.h"
 #include "support/StandInScripting.h"
 #include "support/StandInLibrary.h"
@@ -289,6 +292,7 @@ private Q_SLOTS:
     void stayedSentencesAreRetried();
     void haltedRunLeavesTheRestOnTheBlock();
     void consentWithdrawnMidRunVoidsTheWarrant();
+    void musicFolderIsCarriedOut();
 };
 
 // Scenario one: present credentials, pair, re-read under the warrant, change two marks, sign,
@@ -810,6 +814,84 @@ void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
         "005 Eulogy · Speaker · Words · [ ]",
     }));
     QCOMPARE(ui().textOf("markedLine"), QStringLiteral("2 MARKED FOR EXECUTION"));
+}
+
+// Scenario five: the same office on a music folder of real, tagged files. The struck go to the
+// desktop's Trash, The Block's playlist loses their entries and keeps every other line, and the
+// roll names them as on any library.
+void EndToEndTest::musicFolderIsCarriedOut()
+{
+    const QString folder = m_home.filePath(QStringLiteral("Music Folder"));
+    const QString trash = m_home.filePath(QStringLiteral(".local/share/Trash/files"));
+    QDir(folder).removeRecursively();
+    QDir(trash).removeRecursively();
+    QVERIFY(!SampleFolder::create(folder));
+    const QString block = folder + QStringLiteral("/The Block.m3u8");
+    m_engine->setScriptingFactory([folder] { return MusicScripting::create(std::make_unique<FolderHost>(folder)); });
+
+    openOffice();
+    if (QTest::currentTestFailed())
+        return;
+    clickButton("PRESENT CREDENTIALS");
+    awaitRoster();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ui().textOf("sourceLine"), QStringLiteral("AS RECEIVED FROM THE BLOCK · 6 SUBJECTS"));
+    QTRY_COMPARE(ui().rosterRows(), (QStringList{
+        "001 Lanterns Over Vell · The Quiet Ferrymen · Harbour Lights · [x]",
+        QStringLiteral("002 Café Lumière · Élodie Marchetti · Rues Pâles · [x]"),
+        "003 Paper Orchard · Mira Solenne · Paper Orchard · [x]",
+        "004 Untuned Piano No. 4 ·  · Found Sounds · [x]",
+        "005 Copper Wire Heart · Dunmore & Pell · Switchyard · [x]",
+        QStringLiteral("006 Søndag på Ærø · Åse Nyberg · Øresund · [x]"),
+    }));
+    clickMark("Paper Orchard");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ui().textOf("markedLine"), QStringLiteral("5 MARKED FOR EXECUTION"));
+    clickButton("DRAW UP THE WARRANT");
+    signTheWrit("CONDEMN 5");
+    if (QTest::currentTestFailed())
+        return;
+    const auto sealed = QDateTime::currentDateTime();
+    holdTheSeal();
+    if (QTest::currentTestFailed())
+        return;
+    awaitAftermath();
+    if (QTest::currentTestFailed())
+        return;
+    const auto ended = QDateTime::currentDateTime();
+    keepShot("aftermath-folder");
+    QCOMPARE(ui().textOf("tally"), QStringLiteral("5 STRUCK · 0 STAYED · 1 REPRIEVED"));
+
+    const auto rolls = e2e::rollFiles();
+    QCOMPARE(rolls.size(), 1);
+    compareRoll(rolls[0], sealed, ended, std::nullopt,
+                {{{"Lanterns Over Vell", "The Quiet Ferrymen", "Harbour Lights", 2014, 3}, "0:03"},
+                 {{QStringLiteral("Café Lumière"), QStringLiteral("Élodie Marchetti"), QStringLiteral("Rues Pâles"), 2016, 4}, "0:04"},
+                 {{"Untuned Piano No. 4", "", "Found Sounds", 2002, 2}, "0:02"},
+                 {{"Copper Wire Heart", "Dunmore & Pell", "Switchyard", 2011, 3}, "0:03"},
+                 {{QStringLiteral("Søndag på Ærø"), QStringLiteral("Åse Nyberg"), QStringLiteral("Øresund"), 2010, 3}, "0:03"}},
+                "5 STRUCK · 0 STAYED");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The five files are in the Trash, where the user may still restore them; the rest stand.
+    QCOMPARE(QDir(trash).entryList(QDir::Files, QDir::Name), (QStringList{
+        "01 Lanterns Over Vell.wav", QStringLiteral("02 Søndag på Ærø.wav"), QStringLiteral("03 Café Lumière.wav"),
+        "04 Untuned Piano No. 4.wav", "05 Copper Wire Heart.wav"}));
+    QVERIFY(QFileInfo(folder + QStringLiteral("/Mira Solenne/Paper Orchard/01 Paper Orchard.wav")).isFile());
+    QVERIFY(QFileInfo(folder + QStringLiteral("/Ilse Varga/Moth Choir/01 Moth Choir.wav")).isFile());
+    QCOMPARE(e2e::bytesOf(block), QByteArray("#EXTM3U\n# The Block: the subjects the court has condemned.\n"
+                                             "#EXTINF:2,Mira Solenne - Paper Orchard\n"
+                                             "Mira Solenne/Paper Orchard/01 Paper Orchard.wav\n"));
+
+    clickButton("ADJOURN");
+    awaitRoster();
+    if (QTest::currentTestFailed())
+        return;
+    // The reprieved subject stands alone on The Block, still reprieved.
+    QTRY_COMPARE(ui().rosterRows(), QStringList{"001 Paper Orchard · Mira Solenne · Paper Orchard · [ ]"});
 }
 
 int main(int argc, char *argv[])

@@ -1,22 +1,30 @@
 #include "music/standin/LibraryTool.h"
 
+#include "music/folder/SampleFolder.h"
 #include "music/standin/MusicLibrary.h"
 
+#include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSet>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 const QSet<QString> valueOptions = {QStringLiteral("library"), QStringLiteral("name"), QStringLiteral("artist"),
-                                    QStringLiteral("album"), QStringLiteral("year"), QStringLiteral("duration")};
-const QSet<QString> flagOptions = {QStringLiteral("sample"), QStringLiteral("help")};
+                                    QStringLiteral("album"), QStringLiteral("year"), QStringLiteral("duration"),
+                                    QStringLiteral("sample-folder")};
+const QSet<QString> flagOptions = {QStringLiteral("sample"), QStringLiteral("help"), QStringLiteral("version"),
+                                   QStringLiteral("json"), QStringLiteral("block")};
 
 struct CommandLine
 {
     QStringList words;             // the command and its operands
     QHash<QString, QString> values; // --name N …
-    QSet<QString> flags;            // --sample, --help
+    QSet<QString> flags;            // --sample, --help, --json …
 };
 
 // A usage error: what was wrong, for the message.
@@ -62,14 +70,64 @@ Expected<CommandLine, UsageError> parse(const QStringList &arguments)
     return line;
 }
 
+// A field of a tab-separated line, with what would break the line escaped: \\ \t \n \r.
+QString escaped(const QString &text)
+{
+    QString value;
+    value.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': value += QLatin1String("\\\\"); break;
+        case '\t': value += QLatin1String("\\t"); break;
+        case '\n': value += QLatin1String("\\n"); break;
+        case '\r': value += QLatin1String("\\r"); break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+
+// The field an escaped one stands for; none when an escape is unknown.
+std::optional<QString> unescaped(QStringView field)
+{
+    QString value;
+    value.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != QLatin1Char('\\')) {
+            value += field[i];
+            continue;
+        }
+        if (++i >= field.size())
+            return std::nullopt;
+        switch (field[i].unicode()) {
+        case '\\': value += QLatin1Char('\\'); break;
+        case 't': value += QLatin1Char('\t'); break;
+        case 'n': value += QLatin1Char('\n'); break;
+        case 'r': value += QLatin1Char('\r'); break;
+        default: return std::nullopt;
+        }
+    }
+    return value;
+}
+
+// One track as a line of JSON; missing fields are null.
+QString trackJson(const LibraryTrack &track)
+{
+    const auto text = [](const std::optional<QString> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    const QJsonObject object{{QStringLiteral("persistentID"), track.persistentID},
+                             {QStringLiteral("name"), text(track.name)},
+                             {QStringLiteral("artist"), text(track.artist)},
+                             {QStringLiteral("album"), text(track.album)},
+                             {QStringLiteral("year"), track.year ? QJsonValue(*track.year) : QJsonValue()},
+                             {QStringLiteral("duration"), track.duration ? QJsonValue(*track.duration) : QJsonValue()},
+                             {QStringLiteral("time"), text(track.timeText())}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 // One line per track: ID, name, artist, album, year, time, separated by tabs; missing fields empty.
 QString trackLine(const LibraryTrack &track)
 {
-    const auto field = [](const std::optional<QString> &text) {
-        QString value = text.value_or(QString());
-        value.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-        return value;
-    };
+    const auto field = [](const std::optional<QString> &text) { return escaped(text.value_or(QString())); };
     const QStringList fields = {track.persistentID,
                                 field(track.name),
                                 field(track.artist),
@@ -96,6 +154,10 @@ public:
             return add();
         if (command == QStringLiteral("list"))
             return list();
+        if (command == QStringLiteral("import"))
+            return import();
+        if (command == QStringLiteral("remove"))
+            return remove();
         if (command == QStringLiteral("rename"))
             return rename();
         if (command == QStringLiteral("block"))
@@ -158,6 +220,8 @@ private:
 
     int init()
     {
+        if (m_line.values.contains(QStringLiteral("sample-folder")))
+            return initSampleFolder();
         if (!accepts(0, {}, {QStringLiteral("sample")}))
             return usageError(m_problem);
         const bool sample = m_line.flags.contains(QStringLiteral("sample"));
@@ -166,6 +230,142 @@ private:
             return refused(made.error());
         m_out << (sample ? "Created a sample library at " : "Created an empty library at ") << m_path << '\n';
         return LibraryTool::Success;
+    }
+
+    // A real music folder, not a library: nothing of the stand-in is touched.
+    int initSampleFolder()
+    {
+        if (m_line.values.contains(QStringLiteral("library")))
+            return usageError(QStringLiteral("--library does not go with “init --sample-folder”."));
+        if (!accepts(0, {QStringLiteral("sample-folder")}))
+            return usageError(m_problem);
+        const QString folder = m_line.values.value(QStringLiteral("sample-folder"));
+        if (auto failure = SampleFolder::create(folder))
+            return refused(LibraryError{LibraryError::Kind::Failed, *failure});
+        m_out << "Created a sample music folder at " << folder << " (The Block: The Block.m3u8)\n";
+        return LibraryTool::Success;
+    }
+
+    // The lines each track is printed as, tab-separated or JSON.
+    QString lineOf(const LibraryTrack &track) const
+    {
+        return m_line.flags.contains(QStringLiteral("json")) ? trackJson(track) : trackLine(track);
+    }
+
+    // Tracks from tab-separated lines (name, artist, album, year, duration; escaped as list prints
+    // them; an empty field is none) or JSON lines (objects with those keys). Blank lines are skipped.
+    Expected<QList<LibraryTrack>, LibraryError> readTracks(QIODevice &input)
+    {
+        QList<LibraryTrack> tracks;
+        int number = 0;
+        const auto bad = [&number](const QString &why) {
+            return LibraryError{LibraryError::Kind::BadInput, QStringLiteral("Line %1: %2 Nothing was imported.").arg(number).arg(why)};
+        };
+        while (!input.atEnd()) {
+            QByteArray raw = input.readLine();
+            ++number;
+            if (raw.endsWith('\n'))
+                raw.chop(1);
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            if (raw.trimmed().isEmpty())
+                continue;
+            LibraryTrack track;
+            if (raw.trimmed().startsWith('{')) {
+                QJsonParseError error;
+                const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
+                if (!document.isObject())
+                    return bad(QStringLiteral("not a JSON object (%1).").arg(error.errorString()));
+                const QJsonObject object = document.object();
+                const auto text = [&object](const char *key) -> std::optional<QString> {
+                    const QJsonValue value = object.value(QLatin1String(key));
+                    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+                };
+                track.name = text("name");
+                track.artist = text("artist");
+                track.album = text("album");
+                if (object.value(QLatin1String("year")).isDouble())
+                    track.year = object.value(QLatin1String("year")).toInt();
+                if (object.value(QLatin1String("duration")).isDouble())
+                    track.duration = object.value(QLatin1String("duration")).toDouble();
+            } else {
+                const QString line = QString::fromUtf8(raw);
+                const QList<QStringView> fields = QStringView(line).split(QLatin1Char('\t'));
+                if (fields.size() > 5)
+                    return bad(QStringLiteral("more than five fields (name, artist, album, year, duration)."));
+                std::optional<QString> values[5];
+                for (qsizetype i = 0; i < fields.size(); ++i) {
+                    if (fields[i].isEmpty())
+                        continue;
+                    values[i] = unescaped(fields[i]);
+                    if (!values[i])
+                        return bad(QStringLiteral("an unknown escape (only \\\\, \\t, \\n and \\r are known)."));
+                }
+                track.name = values[0];
+                track.artist = values[1];
+                track.album = values[2];
+                bool ok = true;
+                if (values[3])
+                    track.year = values[3]->toInt(&ok);
+                if (!ok)
+                    return bad(QStringLiteral("the year must be a whole number."));
+                if (values[4])
+                    track.duration = values[4]->toDouble(&ok);
+                if (!ok)
+                    return bad(QStringLiteral("the duration must be a number of seconds."));
+            }
+            if (track.duration && !(std::isfinite(*track.duration) && *track.duration >= 0))
+                return bad(QStringLiteral("the duration must be a number of seconds, 0 or more."));
+            tracks.append(std::move(track));
+        }
+        return tracks;
+    }
+
+    int import()
+    {
+        if (!accepts(m_line.words.size() > 1 ? 1 : 0, {}, {QStringLiteral("block")}))
+            return usageError(m_problem);
+        const QString from = m_line.words.value(1, QStringLiteral("-"));
+        QFile input;
+        const bool opened = from == QStringLiteral("-") ? input.open(stdin, QIODevice::ReadOnly)
+                                                        : (input.setFileName(from), input.open(QIODevice::ReadOnly));
+        if (!opened)
+            return refused(LibraryError{LibraryError::Kind::Failed,
+                                        QStringLiteral("%1 cannot be read: %2.").arg(from, input.errorString())});
+        auto tracks = readTracks(input);
+        if (!tracks)
+            return refused(tracks.error());
+        auto library = openLibrary();
+        if (!library)
+            return refused(library.error());
+        // One transaction for them all: a library gains every track or none.
+        auto added = library.value()->addTracks(tracks.value());
+        if (!added)
+            return refused(added.error());
+        if (m_line.flags.contains(QStringLiteral("block"))) {
+            auto block = library.value()->findBlock();
+            if (!block && block.error().kind == LibraryError::Kind::NoSuchObject)
+                block = library.value()->createBlock();
+            if (!block)
+                return refused(block.error());
+            auto filled = library.value()->addToPlaylist(block.value(), added.value());
+            if (!filled)
+                return refused(filled.error());
+        }
+        for (const QString &id : added.value())
+            m_out << id << '\n';
+        return LibraryTool::Success;
+    }
+
+    int remove()
+    {
+        if (!accepts(1, {}))
+            return usageError(m_problem);
+        auto library = openLibrary();
+        if (!library)
+            return refused(library.error());
+        auto removed = library.value()->removeTrack(m_line.words.at(1));
+        return removed ? int(LibraryTool::Success) : refused(removed.error());
     }
 
     int add()
@@ -207,7 +407,7 @@ private:
 
     int list()
     {
-        if (!accepts(0, {}))
+        if (!accepts(0, {}, {QStringLiteral("json")}))
             return usageError(m_problem);
         auto library = openLibrary();
         if (!library)
@@ -216,7 +416,7 @@ private:
         if (!tracks)
             return refused(tracks.error());
         for (const LibraryTrack &track : tracks.value())
-            m_out << trackLine(track) << '\n';
+            m_out << lineOf(track) << '\n';
         return LibraryTool::Success;
     }
 
@@ -246,7 +446,7 @@ private:
         if (!takesTrack && !bare)
             return usageError(action.isEmpty() ? QStringLiteral("“block” needs show, add, remove, create or delete.")
                                                : QStringLiteral("Unknown block action “%1”.").arg(action));
-        if (!accepts(takesTrack ? 2 : 1, {}))
+        if (!accepts(takesTrack ? 2 : 1, {}, action == QStringLiteral("show") ? QSet<QString>{QStringLiteral("json")} : QSet<QString>{}))
             return usageError(m_problem);
         auto opened = openLibrary();
         if (!opened)
@@ -254,7 +454,7 @@ private:
         MusicLibrary &library = *opened.value();
         if (action == QStringLiteral("show")) {
             QStringList lines;
-            auto shown = library.visitBlock([&lines](LibraryTrack &&track) { lines.append(trackLine(track)); });
+            auto shown = library.visitBlock([&lines, this](LibraryTrack &&track) { lines.append(lineOf(track)); });
             if (!shown)
                 return refused(shown.error());
             for (const QString &line : lines)
@@ -312,6 +512,7 @@ QString LibraryTool::usage()
 {
     return QStringLiteral(
         "Usage: axwright-music [--library PATH] COMMAND [ARGUMENTS]\n"
+        "       axwright-music init --sample-folder DIR\n"
         "\n"
         "Creates and edits the stand-in Music library that the Axwright reads The Block from.\n"
         "The library is PATH, else $AXWRIGHT_MUSIC_LIBRARY, else\n"
@@ -319,12 +520,20 @@ QString LibraryTool::usage()
         "\n"
         "Commands:\n"
         "  init [--sample]            create a library (with --sample: twenty made-up tracks and a Block)\n"
+        "  init --sample-folder DIR   make a real music folder at DIR: a few tagged audio files of\n"
+        "                             silence and their Block, \"The Block.m3u8\" (no library is touched)\n"
         "  add --name N [--artist A] [--album B] [--year Y] [--duration SECONDS]\n"
         "                             add a track and print its new persistent ID\n"
-        "  list                       print every track: ID, name, artist, album, year, time (tab-separated)\n"
+        "  list [--json]              print every track: ID, name, artist, album, year, time, tab-separated\n"
+        "                             with \\\\, \\t, \\n and \\r escaped (or one JSON object a line)\n"
+        "  import [FILE|-] [--block]  add the tracks of FILE (else standard input) in one go and print\n"
+        "                             their new IDs: tab-separated lines of name, artist, album, year,\n"
+        "                             duration (escaped as list prints them; empty means none) or JSON\n"
+        "                             lines with those keys; --block also appends them to The Block\n"
+        "  remove PID                 delete a track from the library and every playlist\n"
         "  rename PID --name N [--artist A]\n"
         "                             change a track's name (and artist)\n"
-        "  block show                 print the tracks of The Block in order\n"
+        "  block show [--json]        print the tracks of The Block in order, as list does\n"
         "  block add PID              append a track to The Block\n"
         "  block remove PID           remove every item of that track from The Block\n"
         "  block create               create the playlist The Block\n"
@@ -332,7 +541,10 @@ QString LibraryTool::usage()
         "  consent grant|withhold|show\n"
         "                             allow or refuse the Axwright to command this library\n"
         "\n"
-        "Exit status: 0 done, 1 refused (nothing was changed), 2 bad command line.\n");
+        "  --version                  print the version\n"
+        "\n"
+        "Exit status: 0 done, 1 refused (nothing was changed) or the output could not be written,\n"
+        "2 bad command line.\n");
 }
 
 int LibraryTool::run(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -343,13 +555,24 @@ int LibraryTool::run(const QStringList &arguments, QTextStream &out, QTextStream
         err.flush();
         return BadUsage;
     }
+    int status = Success;
     if (line.value().flags.contains(QStringLiteral("help")) || line.value().words.value(0) == QStringLiteral("help")) {
         out << usage();
-        out.flush();
-        return Success;
+    } else if (line.value().flags.contains(QStringLiteral("version")) && line.value().words.isEmpty()) {
+        out << "axwright-music " << AXWRIGHT_VERSION << '\n';
+    } else {
+        Runner runner(std::move(line.value()), out, err);
+        status = runner.run();
     }
-    Runner runner(std::move(line.value()), out, err);
-    const int status = runner.run();
+    // Output that never arrived (a full disk, a closed pipe) is a failure, not a success.
     out.flush();
+    if (out.status() != QTextStream::Ok) {
+        err << "axwright-music: the output could not be written";
+        if (auto *file = qobject_cast<QFileDevice *>(out.device()))
+            err << ": " << file->errorString();
+        err << ".\n";
+        err.flush();
+        return status == Success ? Refused : status;
+    }
     return status;
 }

@@ -1,5 +1,7 @@
 #include "music/standin/LibraryTrack.h"
 
+#include "music/MusicText.h"
+
 #include <cmath>
 #include <algorithm>
 
@@ -22,26 +24,5 @@ qint64 LibraryTrack::wholeSeconds(double seconds)
 
 QString LibraryTrack::timeTextOfWholeSeconds(qint64 total)
 {
-    total = std::max<qint64>(total, 0);
-    // Written by hand: this runs once for every track of a read.
-    char text[32];
-    char *end = text + sizeof text;
-    char *at = end;
-    const auto twoDigits = [&at](qint64 value) {
-        *--at = char('0' + value % 10);
-        *--at = char('0' + value / 10);
-    };
-    twoDigits(total % 60);
-    *--at = ':';
-    qint64 rest = total / 60;
-    if (total >= 3600) {
-        twoDigits(rest % 60);
-        *--at = ':';
-        rest /= 60;
-    }
-    do {
-        *--at = char('0' + rest % 10);
-        rest /= 10;
-    } while (rest > 0);
-    return QString::fromLatin1(at, end - at);
+    return MusicText::timeText(total);
 }

@@ -1,5 +1,6 @@
 #include "music/standin/MusicLibrary.h"
 
+#include "music/MusicText.h"
 #include "music/standin/SampleLibrary.h"
 #include "music/standin/SqliteStatement.h"
 #include "music/standin/SqliteTransaction.h"
@@ -144,15 +145,6 @@ int MusicLibrary::defaultTimeoutMs()
     bool ok = false;
     const int configured = qEnvironmentVariableIntValue("AXWRIGHT_MUSIC_TIMEOUT_MS", &ok);
     return ok && configured >= 0 ? configured : defaultTimeout;
-}
-
-bool MusicLibrary::sameText(const QString &a, const QString &b)
-{
-    if (a.compare(b, Qt::CaseInsensitive) == 0)
-        return true;
-    return a.normalized(QString::NormalizationForm_C)
-               .compare(b.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive)
-        == 0;
 }
 
 MusicLibrary::MusicLibrary(QString path, sqlite3 *db, int timeoutMs)
@@ -567,7 +559,7 @@ MusicLibrary::Result<qint64> MusicLibrary::findBlock()
     SqliteStatement query(m_db, "SELECT id, name FROM playlists WHERE kind = 'user' ORDER BY id");
     int code;
     while ((code = query.step()) == SQLITE_ROW) {
-        if (sameText(query.text(1), blockName))
+        if (MusicText::sameText(query.text(1), blockName))
             return query.int64(0);
     }
     if (code != SQLITE_DONE)
@@ -669,7 +661,7 @@ MusicLibrary::Result<MusicLibrary::Verdict> MusicLibrary::strike(const QString &
     if (code != SQLITE_ROW)
         return failure(code, QStringLiteral("find the track"));
     const qint64 row = query.int64(0);
-    const bool matches = sameText(query.text(1), expectedName) && sameText(query.text(2), expectedArtist);
+    const bool matches = MusicText::sameText(query.text(1), expectedName) && MusicText::sameText(query.text(2), expectedArtist);
     query.reset();
     if (!matches)
         return Verdict::Mismatch;
@@ -690,4 +682,28 @@ MusicLibrary::Result<MusicLibrary::Verdict> MusicLibrary::strike(const QString &
     if (code != SQLITE_OK)
         return failure(code, QStringLiteral("delete the track"));
     return Verdict::Struck;
+}
+
+MusicLibrary::Result<MusicLibrary::Done> MusicLibrary::removeTrack(const QString &persistentID)
+{
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Write);
+    if (transaction.beginCode() != SQLITE_OK)
+        return failure(transaction.beginCode(), QStringLiteral("remove the track"));
+    auto row = trackRow(persistentID);
+    if (!row)
+        return row.error();
+    if (!row.value())
+        return libraryError(LibraryError::Kind::NoSuchObject, QStringLiteral("The library has no track %1.").arg(persistentID));
+    for (const char *sql : {"DELETE FROM playlist_items WHERE track_id = ?", "DELETE FROM tracks WHERE id = ?"}) {
+        SqliteStatement &statement = kept(sql);
+        const SqliteReset done(statement);
+        statement.bind(1, *row.value());
+        const int code = statement.isValid() ? statement.step() : statement.prepareCode();
+        if (code != SQLITE_DONE)
+            return failure(code, QStringLiteral("remove the track"));
+    }
+    const int code = transaction.commit();
+    if (code != SQLITE_OK)
+        return failure(code, QStringLiteral("remove the track"));
+    return Done{};
 }

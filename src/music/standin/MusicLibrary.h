@@ -95,12 +95,12 @@ public:
     Result<Done> visitBlock(const Visitor &visitor, const std::function<void(qint64)> &count = {});
 
     // Deletes the track at that persistent ID from the library and every playlist, in one
-    // transaction, when its name and artist match the expected ones ignoring case (a missing
+    // transaction, when its name and artist match the expected ones as Music compares texts (a missing
     // name or artist reads as empty text); NoSuchObject when the library has no such track.
     Result<Verdict> strike(const QString &persistentID, const QString &expectedName, const QString &expectedArtist);
-
-    // Music's comparison of texts: ignoring case, and the form in which accents were written.
-    [[nodiscard]] static bool sameText(const QString &a, const QString &b);
+    // Deletes the track at that persistent ID from the library and every playlist, whatever it
+    // is called; NoSuchObject when there is none.
+    Result<Done> removeTrack(const QString &persistentID);
 
 private:
     MusicLibrary(QString path, sqlite3 *db, int timeoutMs);

@@ -1,5 +1,6 @@
 #include "music/standin/StandInHost.h"
 
+#include "music/HandlerCall.h"
 #include "music/MusicScripting.h"
 #include "music/ScriptError.h"
 
@@ -51,25 +52,10 @@ Expected<Descriptor, ScriptErrorInfo> StandInHost::execute(const AppleEvent &eve
 {
     if (!m_compiled)
         return info(generalError, QStringLiteral("The script has not been compiled."));
-    const Descriptor *nameParameter = event.parameter(AECode::subroutineName);
-    const auto handler = nameParameter ? nameParameter->textValue() : std::nullopt;
-    if (event.eventClass() != AECode::appleScriptSuite || event.eventID() != AECode::subroutineEvent || !handler
-        || !event.target().isCurrentProcess())
-        return info(eventNotHandled, QStringLiteral("The script doesn’t understand the «event %1%2» message.")
-                                         .arg(fourCharText(event.eventClass()), fourCharText(event.eventID())));
-
-    const Descriptor *given = event.parameter(AECode::directObject);
-    const Descriptor arguments = given && given->isList() ? *given : Descriptor::list();
-    const bool isReadBlock = handler->compare(QStringLiteral("readblock"), Qt::CaseInsensitive) == 0;
-    const bool isStrike = handler->compare(QStringLiteral("strike"), Qt::CaseInsensitive) == 0;
-    if (!isReadBlock && !isStrike)
-        return info(eventNotHandled, QStringLiteral("The script doesn’t understand the “%1” message.").arg(*handler));
-    const int expected = isReadBlock ? 0 : 3;
-    if (arguments.itemCount() != expected)
-        return info(wrongParameterCount, QStringLiteral("%1 takes %2 parameters, not %3.")
-                                             .arg(*handler)
-                                             .arg(expected)
-                                             .arg(arguments.itemCount()));
+    const auto call = HandlerCall::of(event);
+    if (!call)
+        return call.error();
+    const bool isReadBlock = call->handler == HandlerCall::Handler::ReadBlock;
 
     auto opened = library();
     if (!opened)
@@ -82,7 +68,7 @@ Expected<Descriptor, ScriptErrorInfo> StandInHost::execute(const AppleEvent &eve
         return dropOn(consent.error());
     if (!consent.value())
         return info(ScriptError::eventNotPermitted, QStringLiteral("Not authorized to send Apple events to Music."));
-    return isReadBlock ? readBlock(music) : strike(music, arguments);
+    return isReadBlock ? readBlock(music) : strike(music, call->arguments);
 }
 
 std::optional<StandInHost::FileIdentity> StandInHost::identityOf(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "music/HandlerCall.h"
 #include "music/ScriptHost.h"
 #include "music/standin/MusicLibrary.h"
 
@@ -14,8 +15,8 @@ public:
     // Error numbers of the stand-in's own faults.
     static constexpr int generalError = -2700;      // errOSAGeneralError: the library is unusable
     static constexpr int syntaxError = -2741;       // errOSASyntaxError: a script it cannot compile
-    static constexpr int eventNotHandled = -1708;   // errAEEventNotHandled: no such handler
-    static constexpr int wrongParameterCount = -1721; // errAEWrongNumberArgs
+    static constexpr int eventNotHandled = HandlerCall::eventNotHandled;
+    static constexpr int wrongParameterCount = HandlerCall::wrongParameterCount;
 
     StandInHost(QString libraryPath, int timeoutMs);
     // The stand-in takes any setting of the Music library: the file it names, else the standard

@@ -1,0 +1,156 @@
+// The music folder on a large Block, each case beside its floor in the same run:
+// - reading a Block of 10,000 tagged files through the bridge, beside TagLib alone reading the
+//   same files' tags and lengths into the same QStrings (the goal: within 1.3 times the floor);
+// - one strike in that folder (the tags checked, the file to the Trash, the playlist rewritten
+//   and synced), beside a bare rename of a file into the Trash folder.
+#include "music/MusicScripting.h"
+#include "music/folder/FolderHost.h"
+#include "music/folder/SampleFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int blockSize = 10000;
+
+// Laid out as players lay out a library: ten tracks an album, four albums an artist.
+QString fileOf(int i)
+{
+    return QStringLiteral("Artist %1/Album %2/%3 Track %4.wav").arg(i / 40).arg(i / 10).arg(i % 10 + 1, 2, 10, QLatin1Char('0')).arg(i);
+}
+
+// A folder of tagged files of one second of silence, every one in The Block in order. Made once
+// per run of the benchmarks, in a home of its own so that strikes fill a Trash of its own.
+struct LargeFolder
+{
+    QTemporaryDir dir;
+    QString folder;
+    QStringList paths;
+
+    LargeFolder()
+    {
+        qputenv("HOME", dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + QStringLiteral("/.local/share")).toUtf8());
+        folder = dir.filePath(QStringLiteral("Music"));
+        QByteArray playlist = "#EXTM3U\n";
+        for (int i = 0; i < blockSize; ++i) {
+            const QString inside = fileOf(i);
+            const QString path = folder + QLatin1Char('/') + inside;
+            const SampleFolder::Track track{QStringLiteral("Track %1 of the long Block").arg(i), QStringLiteral("Artist %1").arg(i / 40),
+                                            QStringLiteral("Album %1").arg(i / 10), 1990 + i % 30, 1};
+            if (auto failure = SampleFolder::writeTrack(path, track))
+                qFatal("could not make the folder: %s", qPrintable(*failure));
+            paths.append(path);
+            playlist += "#EXTINF:1,Artist - Track\n" + inside.toUtf8() + '\n';
+        }
+        QFile file(folder + QStringLiteral("/The Block.m3u8"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(playlist) != playlist.size())
+            qFatal("could not write The Block");
+        file.close();
+        // The files just written are put on disk now, so that neither case pays for it later.
+        ::sync();
+    }
+};
+
+LargeFolder &largeFolder()
+{
+    static LargeFolder folder;
+    return folder;
+}
+
+void readBlockThroughBridge(benchmark::State &state)
+{
+    LargeFolder &large = largeFolder();
+    auto scripting = MusicScripting::create(std::make_unique<FolderHost>(large.folder));
+    for (auto _ : state) {
+        auto read = scripting->readBlock();
+        if (!read || read.value().size() != blockSize)
+            state.SkipWithError("the Block was not read whole");
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+
+// The floor: TagLib reading every file's tags and length, the texts made into QStrings.
+void tagLibFloor(benchmark::State &state)
+{
+    LargeFolder &large = largeFolder();
+    for (auto _ : state) {
+        QList<QString> texts;
+        texts.reserve(3 * blockSize);
+        qint64 seconds = 0;
+        for (const QString &path : large.paths) {
+            TagLib::FileRef file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Fast);
+            const TagLib::Tag *tag = file.tag();
+            if (!tag)
+                state.SkipWithError("a file without tags");
+            for (const TagLib::String &text : {tag->title(), tag->artist(), tag->album()}) {
+                const std::string utf8 = text.to8Bit(true);
+                texts.append(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            }
+            seconds += tag->year() + file.audioProperties()->lengthInMilliseconds();
+        }
+        benchmark::DoNotOptimize(texts);
+        benchmark::DoNotOptimize(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+
+// Each iteration strikes the next track of The Block, read once beforehand.
+void strikeOne(benchmark::State &state)
+{
+    LargeFolder &large = largeFolder();
+    auto scripting = MusicScripting::create(std::make_unique<FolderHost>(large.folder));
+    const auto read = scripting->readBlock();
+    if (!read) {
+        state.SkipWithError("The Block could not be read");
+        return;
+    }
+    int next = 0;
+    for (auto _ : state) {
+        if (next >= read.value().size()) {
+            state.SkipWithError("no track left to strike");
+            break;
+        }
+        const auto struck = scripting->strike(read.value().at(next++));
+        if (!struck || struck.value() != MusicScripting::StrikeOutcome::Struck)
+            state.SkipWithError("a strike failed");
+    }
+}
+
+// The floor: a file renamed into the Trash folder, nothing more.
+void renameIntoTrashFloor(benchmark::State &state)
+{
+    LargeFolder &large = largeFolder();
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    QDir().mkpath(trash);
+    // Taken from the end of The Block, which the strikes never reach; kept across repetitions.
+    static int next = blockSize;
+    for (auto _ : state) {
+        const QByteArray from = QFile::encodeName(large.paths.at(--next));
+        const QByteArray to = QFile::encodeName(trash + QStringLiteral("/floor-%1.wav").arg(next));
+        if (std::rename(from.constData(), to.constData()) != 0)
+            state.SkipWithError("the rename failed");
+    }
+}
+
+} // namespace
+
+BENCHMARK(readBlockThroughBridge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(tagLibFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(strikeOne)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(renameIntoTrashFloor)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+BENCHMARK_MAIN();
