@@ -7,6 +7,7 @@
 //   columns building the same QStrings, with the memory it takes;
 // - a run of 200 strikes on a library of 100,000, beside 200 × (the pause + a durable DELETE).
 #include "DurableWrite.h"
+#include "LargeLibrary.h"
 
 #include "court/TokenStore.h"
 #include "court/Warrant.h"
@@ -43,6 +44,8 @@ struct EngineBench
         engine.m_scripting = std::move(bridge);
     }
 };
+
+using namespace bench;
 
 namespace {
 
@@ -223,78 +226,6 @@ void strikeBookkeeping(benchmark::State &state)
     }
 }
 
-// A stand-in library of `tracks` tracks, every one in The Block, in a folder of its own.
-struct LargeLibrary
-{
-    static constexpr qint64 firstID = 0x1000000000000000;
-    QTemporaryDir dir;
-    QString path;
-    qint64 count = 0;
-    qint64 nextStrike = 0;
-
-    static void exec(sqlite3 *db, const char *sql)
-    {
-        char *message = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
-            qFatal("could not fill the library: %s", message);
-    }
-
-    explicit LargeLibrary(qint64 tracks) : count(tracks)
-    {
-        path = dir.filePath(QStringLiteral("Music Library.sqlite"));
-        if (!MusicLibrary::create(path))
-            qFatal("could not create the library");
-        auto block = MusicLibrary::open(path, MusicLibrary::Opening::MustExist, 5000).value()->createBlock();
-        if (!block)
-            qFatal("could not create The Block");
-        sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        exec(db, "PRAGMA foreign_keys = ON; BEGIN");
-        const QByteArray fill = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
-            + QByteArray::number(tracks)
-            + ") INSERT INTO tracks(id, persistent_id, name, artist, album, year, duration) "
-              "SELECT i + 1, printf('%016X', " + QByteArray::number(firstID) + " + i), "
-              "'Track ' || i || ' of the long Block', 'Artist ' || (i % 977), "
-              "CASE WHEN i % 10 = 0 THEN NULL ELSE 'Album ' || (i % 4001) END, "
-              "CASE WHEN i % 7 = 0 THEN NULL ELSE 1950 + i % 75 END, 60.0 + i % 3900 FROM n; "
-              "INSERT INTO playlist_items(playlist_id, position, track_id) SELECT "
-            + QByteArray::number(block.value()) + ", id, id FROM tracks ORDER BY id;";
-        exec(db, fill.constData());
-        exec(db, "COMMIT");
-        sqlite3_close(db);
-    }
-
-    // The next `n` tracks no case has struck yet, as the roster holds them.
-    QList<CondemnedTrack> nextSubjects(int n)
-    {
-        QList<CondemnedTrack> tracks;
-        for (int k = 0; k < n && nextStrike < count; ++k, ++nextStrike) {
-            const qint64 i = nextStrike;
-            tracks.append(CondemnedTrack{QStringLiteral("%1").arg(firstID + i, 16, 16, QLatin1Char('0')).toUpper(),
-                                         QStringLiteral("Track %1 of the long Block").arg(i),
-                                         QStringLiteral("Artist %1").arg(i % 977), {}, 0, {}, {}, {}});
-        }
-        return tracks;
-    }
-};
-
-LargeLibrary &largeLibrary(qint64 tracks)
-{
-    static std::map<qint64, std::unique_ptr<LargeLibrary>> libraries;
-    auto &library = libraries[tracks];
-    if (!library)
-        library = std::make_unique<LargeLibrary>(tracks);
-    return *library;
-}
-
-std::unique_ptr<MusicScripting> bridgeOn(const QString &path)
-{
-    auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 5000));
-    if (!scripting)
-        qFatal("the script did not compile");
-    return scripting;
-}
-
 void waitUntil(const std::function<bool()> &done)
 {
     while (!done())
@@ -403,7 +334,7 @@ void selectFloor(benchmark::State &state)
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(library.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        LargeLibrary::exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+        exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
         sqlite3_stmt *query = nullptr;
         sqlite3_prepare_v2(db,
                            "SELECT t.persistent_id, t.name, t.artist, t.album, t.year, t.duration "
@@ -492,7 +423,7 @@ void strikeRunFloor(benchmark::State &state)
     auto &library = largeLibrary(strikeLibrary);
     sqlite3 *db = nullptr;
     sqlite3_open_v2(library.path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    LargeLibrary::exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+    exec(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
     sqlite3_stmt *remove = nullptr;
     sqlite3_prepare_v2(db, "DELETE FROM tracks WHERE persistent_id = ?", -1, &remove, nullptr);
     for (auto _ : state) {
