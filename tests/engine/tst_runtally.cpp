@@ -25,10 +25,10 @@ class TestRunTally : public QObject
     }
 
     // "A B=struck _": a track per word with its state after "=", "_" a subject the library lacks.
-    static QList<CondemnedTrack> rosterOf(const QString &spec)
+    static QList<CondemnedTrack> rosterOf(const QString &pattern)
     {
         QList<CondemnedTrack> roster;
-        for (const QString &word : words(spec)) {
+        for (const QString &word : words(pattern)) {
             const auto parts = word.split(u'=');
             CondemnedTrack track;
             if (parts.first() == QStringLiteral("_"))
