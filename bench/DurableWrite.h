@@ -33,3 +33,29 @@ inline void removeFloorFile(const QString &folder)
 {
     QFile::remove(folder + QStringLiteral("/floor.txt"));
 }
+
+// The floor of a roll: the bytes of a roll just written (which is then removed), written again
+// and again with the same protocol, each write timed.
+template<typename State, typename Roll>
+QByteArray timeDurableWritesOf(State &state, const Roll &roll, const QString &folder)
+{
+    if (!roll) {
+        state.SkipWithError(roll.error().toUtf8().constData());
+        return {};
+    }
+    QFile file(roll->fileURL());
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QFile::remove(roll->fileURL());
+    for (auto _ : state) {
+        if (!writeDurably(folder, bytes)) {
+            state.SkipWithError("the floor's write failed");
+            break;
+        }
+        state.PauseTiming();
+        removeFloorFile(folder);
+        state.ResumeTiming();
+    }
+    return bytes;
+}

@@ -272,25 +272,7 @@ void rollWriteFloor(benchmark::State &state)
     auto list = rows.block;
     list.resize(list.size() - list.size() / 50); // as many as the roster marks, duplicates gone
     const auto roll = MortuaryRoll::write(list, std::nullopt, QDateTime(QDate(2026, 3, 7), QTime(0, 0)));
-    if (!roll) {
-        state.SkipWithError(roll.error().toUtf8().constData());
-        return;
-    }
-    QFile file(roll->fileURL());
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QFile::remove(roll->fileURL());
-    const QString folder = MortuaryRoll::folderURL();
-    for (auto _ : state) {
-        if (!writeDurably(folder, bytes)) {
-            state.SkipWithError("the floor's write failed");
-            break;
-        }
-        state.PauseTiming();
-        removeFloorFile(folder);
-        state.ResumeTiming();
-    }
+    const QByteArray bytes = timeDurableWritesOf(state, roll, MortuaryRoll::folderURL());
     state.counters["roll_MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
 }
 

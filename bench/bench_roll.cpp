@@ -55,25 +55,7 @@ void BM_DurableWriteFloor(benchmark::State &state)
 {
     // The same bytes the roll holds, read back from one written roll.
     const auto roll = MortuaryRoll::write(condemned(int(state.range(0))), moment(-1), moment(1'000'000));
-    if (!roll) {
-        state.SkipWithError(roll.error().toUtf8().constData());
-        return;
-    }
-    QFile file(roll->fileURL());
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QFile::remove(roll->fileURL());
-    const QString folder = MortuaryRoll::folderURL();
-    for (auto _ : state) {
-        if (!writeDurably(folder, bytes)) {
-            state.SkipWithError("the floor's write failed");
-            break;
-        }
-        state.PauseTiming();
-        removeFloorFile(folder);
-        state.ResumeTiming();
-    }
+    const QByteArray bytes = timeDurableWritesOf(state, roll, MortuaryRoll::folderURL());
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
