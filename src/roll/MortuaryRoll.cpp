@@ -10,10 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -347,42 +352,218 @@ bool writeAll(int fd, const QByteArray &bytes)
     return writeAll(fd, bytes.constData(), bytes.size());
 }
 
-// The roll's rows, encoded into one small buffer that is written out whenever it fills: a roll
-// of a whole library never stands in memory at once, and the buffer stays in the cache.
-template<typename TrackAt>
-bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt trackAt)
+// A piece of the roll's bytes: `size` of them filled, room for `capacity`.
+struct Chunk
 {
-    constexpr qsizetype chunk = qsizetype(1) << 20;
-    std::vector<char> buffer;
-    off_t written = 0;
-    const auto flush = [&](char *upTo) {
-        const qsizetype size = upTo - buffer.data();
-        if (!writeAll(fd, buffer.data(), size))
-            return false;
-        // The disk starts on what is written while the rest is encoded, so the closing fsync
-        // has little left to wait for. Only a hint: the fsync is what makes the roll durable.
-        ::sync_file_range(fd, written, off_t(size), SYNC_FILE_RANGE_WRITE);
-        written += off_t(size);
-        return true;
-    };
-    // Each row is given room for its worst case before it is written, so that no byte needs a check.
-    buffer.resize(size_t(std::max(chunk, Utf8Cursor::room(header))));
-    Utf8Cursor out(buffer.data());
-    out.put(QStringView(header));
-    for (qsizetype i = 0; i < count; ++i) {
+    static constexpr qsizetype usual = qsizetype(1) << 20;
+
+    std::unique_ptr<char[]> data;
+    qsizetype capacity = 0;
+    qsizetype size = 0;
+
+    // Left unfilled: every byte is written before it is read.
+    static Chunk withRoom(qsizetype room)
+    {
+        const qsizetype capacity = std::max(usual, room);
+        return Chunk{std::unique_ptr<char[]>(new char[size_t(capacity)]), capacity, 0};
+    }
+};
+
+// Encodes the rows from `from` up to `to` into chunks taken from the sink, giving each back as it
+// fills. Each row is given room for its worst case before it is written, so that no byte needs a
+// check.
+template<typename Sink, typename TrackAt>
+bool encodeRows(Sink &sink, const QString *header, qsizetype from, qsizetype to, TrackAt trackAt)
+{
+    Chunk chunk = sink.take(header ? Utf8Cursor::room(*header) : 0);
+    Utf8Cursor out(chunk.data.get());
+    if (header)
+        out.put(QStringView(*header));
+    for (qsizetype i = from; i < to; ++i) {
         const CondemnedTrack &track = trackAt(i);
         const qsizetype room = Utf8Cursor::room(track.name) + Utf8Cursor::room(track.artist)
                                + Utf8Cursor::room(track.album) + Utf8Cursor::room(track.time) + rowRoom;
-        if (qsizetype(buffer.size()) - (out.at() - buffer.data()) < room) {
-            if (!flush(out.at()))
+        if (chunk.capacity - (out.at() - chunk.data.get()) < room) {
+            chunk.size = out.at() - chunk.data.get();
+            if (!sink.give(std::move(chunk)))
                 return false;
-            if (qsizetype(buffer.size()) < room)
-                buffer.resize(size_t(room));
-            out = Utf8Cursor(buffer.data());
+            chunk = sink.take(room);
+            out = Utf8Cursor(chunk.data.get());
         }
         putRow(out, i + 1, track);
     }
-    return flush(out.at());
+    chunk.size = out.at() - chunk.data.get();
+    return sink.give(std::move(chunk));
+}
+
+// The chunks of a stretch of rows encoded ahead, kept in memory until the rows before them are out.
+struct HeldChunks
+{
+    std::vector<Chunk> chunks;
+    Chunk take(qsizetype room) { return Chunk::withRoom(room); }
+    bool give(Chunk chunk)
+    {
+        chunks.push_back(std::move(chunk));
+        return true;
+    }
+};
+
+// Writes out the chunks it is given, in order, on a thread of its own, while the caller encodes
+// the next rows: a long roll then costs about its write rather than its write plus its encoding.
+// The first chunk is written on the caller's thread, so a short roll needs no thread at all. After
+// the first failed write nothing more is written, and that write's errno is the one reported.
+class ChunkWriter
+{
+public:
+    explicit ChunkWriter(int fd) : m_fd(fd) {}
+    ~ChunkWriter() { finish(); }
+    ChunkWriter(const ChunkWriter &) = delete;
+    ChunkWriter &operator=(const ChunkWriter &) = delete;
+
+    // A chunk to fill, once one of those in flight is written: the caller never runs far ahead.
+    Chunk take(qsizetype room)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_failed || m_inFlight < maxInFlight || !m_spare.empty(); });
+        ++m_inFlight;
+        if (!m_spare.empty() && m_spare.back().capacity >= room) {
+            Chunk chunk = std::move(m_spare.back());
+            m_spare.pop_back();
+            return chunk;
+        }
+        lock.unlock();
+        return Chunk::withRoom(room);
+    }
+
+    // False once a write failed.
+    bool give(Chunk chunk)
+    {
+        if (!m_thread.joinable() && m_written == 0 && !m_failed) {
+            m_failed = !writeOut(chunk);
+            std::lock_guard lock(m_mutex);
+            --m_inFlight;
+            m_spare.push_back(std::move(chunk));
+            return !m_failed;
+        }
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_queued.push_back(std::move(chunk));
+        m_changed.notify_all();
+        return !m_failed;
+    }
+
+    // Chunks encoded elsewhere, given in order; they count against no limit.
+    bool giveHeld(std::vector<Chunk> &chunks)
+    {
+        for (auto &chunk : chunks) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_inFlight;
+            }
+            if (!give(std::move(chunk)))
+                return false;
+        }
+        return true;
+    }
+
+    // Waits until everything given is written; false, with errno set, when a write failed.
+    bool finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_done = true;
+                m_changed.notify_all();
+            }
+            m_thread.join();
+        }
+        if (m_failed)
+            errno = m_error;
+        return !m_failed;
+    }
+
+private:
+    static constexpr int maxInFlight = 3;
+
+    bool writeOut(const Chunk &chunk)
+    {
+        if (!writeAll(m_fd, chunk.data.get(), chunk.size)) {
+            m_error = errno;
+            return false;
+        }
+        // The disk starts on what is written while the rest is encoded, so the closing fsync
+        // has little left to wait for. Only a hint: the fsync is what makes the roll durable.
+        ::sync_file_range(m_fd, m_written, off_t(chunk.size), SYNC_FILE_RANGE_WRITE);
+        m_written += off_t(chunk.size);
+        return true;
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_done || !m_queued.empty(); });
+            if (m_queued.empty())
+                return;
+            Chunk chunk = std::move(m_queued.front());
+            m_queued.pop_front();
+            // Only this thread sets m_failed once it runs, so it reads it unlocked.
+            const bool failedBefore = m_failed;
+            lock.unlock();
+            const bool written = !failedBefore && writeOut(chunk);
+            lock.lock();
+            if (!written)
+                m_failed = true;
+            --m_inFlight;
+            if (m_spare.size() < size_t(maxInFlight))
+                m_spare.push_back(std::move(chunk));
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_fd;
+    off_t m_written = 0;
+    int m_inFlight = 0;
+    std::deque<Chunk> m_queued;
+    std::vector<Chunk> m_spare;
+    bool m_done = false;
+    bool m_failed = false;
+    int m_error = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;
+};
+
+// Rows each helping thread takes at the least: below that, starting one costs more than it saves.
+constexpr qsizetype rowsPerHelper = 32768;
+
+// The roll's rows, encoded into small chunks that are written out as each fills: a roll of a
+// whole library never stands in memory at once. A long roll's later stretches are encoded on
+// helping threads meanwhile and held until the rows before them are written.
+template<typename TrackAt>
+bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt trackAt)
+{
+    // Two stretches even on one core: the writer and the encoders still take turns well.
+    const qsizetype threads = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 2, 4);
+    const qsizetype stretches = std::clamp<qsizetype>(count / rowsPerHelper, 1, threads);
+    const qsizetype perStretch = count / stretches;
+    const auto startOf = [&](qsizetype stretch) { return stretch == stretches ? count : stretch * perStretch; };
+
+    std::vector<HeldChunks> held(size_t(stretches - 1));
+    std::vector<std::thread> helpers;
+    for (qsizetype stretch = 1; stretch < stretches; ++stretch) {
+        helpers.emplace_back([&, stretch] {
+            encodeRows(held[size_t(stretch - 1)], nullptr, startOf(stretch), startOf(stretch + 1), trackAt);
+        });
+    }
+    ChunkWriter writer(fd);
+    bool ok = encodeRows(writer, &header, 0, startOf(1), trackAt);
+    for (qsizetype stretch = 1; stretch < stretches; ++stretch) {
+        helpers[size_t(stretch - 1)].join();
+        ok = ok && writer.giveHeld(held[size_t(stretch - 1)].chunks);
+    }
+    return writer.finish() && ok;
 }
 
 QByteArray dispositionText(const MortuaryRoll::Disposition &disposition)

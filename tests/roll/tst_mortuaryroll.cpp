@@ -634,16 +634,54 @@ private Q_SLOTS:
         QCOMPARE(found, expected);
     }
 
+    // A long roll is encoded in stretches and written in chunks: every row still stands once, in
+    // order, whole, whatever chunk or stretch it fell in.
+    void aLongRollKeepsEveryRowInOrder()
+    {
+        const int count = 100000;
+        QList<CondemnedTrack> condemned;
+        condemned.reserve(count);
+        const auto nameOf = [](int i) {
+            // Rows of every width of UTF-8, so that chunk ends fall at every kind of place.
+            static const QStringList tails = {QString(), QStringLiteral("é"), QStringLiteral("é東"),
+                                              QStringLiteral("é東🎵"), QStringLiteral("é東🎵x")};
+            return QStringLiteral("Row %1 ").arg(i) + tails.at(i % 5);
+        };
+        for (int i = 1; i <= count; ++i)
+            condemned << track(nameOf(i), QStringLiteral("Artist %1").arg(i % 97), QString(), 1900 + i % 100, "3:00");
+        const auto roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
+        QVERIFY(roll);
+        const auto text = lines(contents(roll->fileURL()));
+        QCOMPARE(text.size(), 11 + count);
+        QCOMPARE(text.at(10), QStringLiteral("№    SUBJECT · ARTIST · ALBUM · YEAR · LENGTH"));
+        for (int i = 1; i <= count; ++i) {
+            const auto expected = QStringLiteral("%1  %2 · Artist %3 ·  · %4 · 3:00")
+                                      .arg(i, 3, 10, QChar(u'0'))
+                                      .arg(nameOf(i))
+                                      .arg(i % 97)
+                                      .arg(1900 + i % 100);
+            if (text.at(10 + i) != expected)
+                QFAIL(qPrintable(QStringLiteral("row %1 reads \"%2\"").arg(i).arg(text.at(10 + i))));
+        }
+    }
+
     void fileSizeLimitFailsTheWrite_data()
     {
         QTest::addColumn<QString>("disposition");
-        QTest::addRow("signal at its default") << "default";
-        QTest::addRow("signal ignored") << "ignored";
-        QTest::addRow("a handler of the program's own") << "handler";
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("limit");
+        QTest::addRow("signal at its default") << "default" << 500 << 4096;
+        QTest::addRow("signal ignored") << "ignored" << 500 << 4096;
+        QTest::addRow("a handler of the program's own") << "handler" << 500 << 4096;
+        // Past the first chunk, where the writes go on while the rest is encoded.
+        QTest::addRow("long roll, signal at its default") << "default" << 100000 << (3 << 20);
+        QTest::addRow("long roll, a handler of the program's own") << "handler" << 100000 << (3 << 20);
     }
     void fileSizeLimitFailsTheWrite()
     {
         QFETCH(QString, disposition);
+        QFETCH(int, rows);
+        QFETCH(int, limit);
         static volatile sig_atomic_t handled = 0;
         handled = 0;
         struct sigaction chosen{}, before{};
@@ -655,12 +693,12 @@ private Q_SLOTS:
         QCOMPARE(::sigaction(SIGXFSZ, &chosen, &before), 0);
 
         QList<CondemnedTrack> condemned;
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < rows; ++i)
             condemned << track(QStringLiteral("Song %1").arg(i), "Artist", "Album", 2001, "3:00");
         rlimit previous{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
         rlimit small = previous;
-        small.rlim_cur = 4096;
+        small.rlim_cur = rlim_t(limit);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         // Still here after the write: the limit is a failure to report, not the end of the office.
         const auto roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
