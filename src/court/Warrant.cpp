@@ -78,11 +78,19 @@ std::optional<Warrant> warrantFrom(const QJsonObject &object)
 QString Warrant::key(const QString &name, const QString &artist)
 {
     QString key;
-    key.reserve(name.size() + artist.size() + 1);
-    UnicodeText::appendLowerFlattened(key, name);
-    key.append(QChar(0x241F));
-    UnicodeText::appendLowerFlattened(key, artist);
+    keyInto(key, name, artist);
     return key;
+}
+
+void Warrant::keyInto(QString &out, QStringView name, QStringView artist)
+{
+    out.resize(0); // keeps the room
+    // Room already there is not asked for again: reserving it anew would reallocate it.
+    if (const qsizetype wanted = name.size() + artist.size() + 1; wanted > out.capacity())
+        out.reserve(wanted);
+    UnicodeText::appendLowerFlattened(out, name);
+    out.append(QChar(0x241F));
+    UnicodeText::appendLowerFlattened(out, artist);
 }
 
 std::optional<Warrant> Warrant::decode(const QByteArray &json)

@@ -23,6 +23,8 @@ struct Warrant
 
     // The one matching key between a warrant subject and a track; compared, stored and hashed in NFC.
     [[nodiscard]] static QString key(const QString &name, const QString &artist);
+    // The same key written over `out`, whose room is kept: for callers that make a key per row.
+    static void keyInto(QString &out, QStringView name, QStringView artist);
 
     // A warrant object of the court's JSON, whole or not at all.
     [[nodiscard]] static std::optional<Warrant> decode(const QByteArray &json);

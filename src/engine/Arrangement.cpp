@@ -1,6 +1,13 @@
 #include "engine/Arrangement.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cstring>
+#include <new>
+#include <thread>
 #include <vector>
 
 // A Block may hold a million rows: every step below is one pass with one lookup per row, and the
@@ -49,24 +56,171 @@ constexpr int unplaced = -1;
 // The warrant's distinct keys, each with the Block's rows that match it, in Block order.
 struct SubjectKeys
 {
-    QHash<QString, int> slotOf;   // key → its slot
+    std::vector<QString> keys;      // the distinct keys, by slot
+    FlatIndex slotOf;               // key → its slot
     std::vector<int> slotOfSubject; // each subject's slot, in the warrant's order
-    std::vector<int> firstRow, lastRow;
 
-    explicit SubjectKeys(const Warrant &under)
+    SubjectKeys() = default;
+    // `subjectKeys` holds the key of every subject of the warrant, in its order.
+    explicit SubjectKeys(std::vector<QString> subjectKeys)
     {
-        slotOf.reserve(under.subjects.size());
-        slotOfSubject.reserve(size_t(under.subjects.size()));
-        for (const auto &subject : under.subjects) {
-            auto key = Warrant::key(subject.name, subject.artist);
-            auto at = slotOf.constFind(key);
-            if (at == slotOf.cend())
-                at = slotOf.insert(std::move(key), int(slotOf.size())); // the first naming keeps its slot
-            slotOfSubject.push_back(at.value());
+        slotOf.reset(qsizetype(subjectKeys.size()));
+        slotOfSubject.reserve(subjectKeys.size());
+        for (auto &key : subjectKeys) {
+            const int fresh = int(keys.size());
+            const int slot = slotOf.insert(FlatIndex::hashOf(key), fresh, [&](int at) { return keys[size_t(at)] == key; });
+            if (slot == fresh) // the first naming keeps its slot
+                keys.push_back(std::move(key));
+            slotOfSubject.push_back(slot);
         }
-        firstRow.assign(size_t(slotOf.size()), unplaced);
-        lastRow.assign(size_t(slotOf.size()), unplaced);
     }
+
+    [[nodiscard]] int find(QStringView key) const
+    {
+        return slotOf.find(FlatIndex::hashOf(key), [&](int at) { return keys[size_t(at)] == key; });
+    }
+};
+
+// Rows each thread takes at the least: below that, starting one costs more than it saves.
+constexpr qsizetype rowsPerThread = 16384;
+
+// How many threads a step over `count` rows is shared among, the caller's own among them.
+qsizetype threadsFor(qsizetype count)
+{
+    const qsizetype most = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 4);
+    return std::clamp<qsizetype>(count / rowsPerThread, 1, most);
+}
+
+// Calls step(from, to) on `threads` shares of [0, count), the caller's thread taking the first.
+template<typename Step>
+void shareOut(qsizetype count, qsizetype threads, const Step &step)
+{
+    std::vector<std::thread> others;
+    for (qsizetype t = 1; t < threads; ++t)
+        others.emplace_back([&step, t, threads, count] { step(count * t / threads, count * (t + 1) / threads); });
+    step(0, count / threads);
+    for (auto &other : others)
+        other.join();
+}
+
+// The warrant's keys, and each row's slot among them or none. A row's key is the read's costliest
+// step and owes nothing to any other row's, so a long Block is shared out among a few threads,
+// which only read it; the caller goes on with work of its own until it asks for the answer.
+class RowMatcher
+{
+public:
+    // On `threads` threads of its own, which the caller may join with help(); on the caller's,
+    // before returning, when there are none.
+    RowMatcher(const QList<CondemnedTrack> &block, const Warrant &under, qsizetype threads)
+        : m_block(block), m_under(under)
+    {
+        if (under.subjects.isEmpty())
+            return;
+        m_subjectKeys.resize(size_t(under.subjects.size()));
+        m_rowSlots.assign(size_t(block.size()), FlatIndex::none);
+        if (threads < 1) {
+            keySubjects(0, 1);
+            m_keys = SubjectKeys(std::move(m_subjectKeys));
+            matchRows();
+            return;
+        }
+        // Each thread makes its share of the warrant's keys; the last to finish indexes them all,
+        // and then they take the rows a stretch at a time until none are left.
+        m_keysMade.emplace(threads, IndexKeys{this});
+        for (qsizetype t = 0; t < threads; ++t) {
+            m_threads.emplace_back([this, t, threads] {
+                keySubjects(t, threads);
+                m_keysMade->arrive_and_wait();
+                matchRows();
+            });
+        }
+    }
+    ~RowMatcher() { wait(); }
+    RowMatcher(const RowMatcher &) = delete;
+    RowMatcher &operator=(const RowMatcher &) = delete;
+
+    // The caller's thread, its own work done, takes rows too until none are left.
+    void help()
+    {
+        if (m_threads.empty())
+            return;
+        m_keysReady.wait(false);
+        matchRows();
+    }
+
+    const SubjectKeys &keys()
+    {
+        wait();
+        return m_keys;
+    }
+    // Empty when the warrant names no one.
+    const std::vector<int> &rowSlots()
+    {
+        wait();
+        return m_rowSlots;
+    }
+
+private:
+    static constexpr qsizetype stretch = 1024;
+
+    struct IndexKeys
+    {
+        RowMatcher *matcher;
+        void operator()() noexcept
+        {
+            matcher->m_keys = SubjectKeys(std::move(matcher->m_subjectKeys));
+            matcher->m_keysReady.store(true);
+            matcher->m_keysReady.notify_all();
+        }
+    };
+
+    void wait()
+    {
+        for (auto &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    // Share `t` of `shares` of the subjects.
+    void keySubjects(qsizetype t, qsizetype shares)
+    {
+        const auto count = m_under.subjects.size();
+        for (qsizetype i = count * t / shares; i < count * (t + 1) / shares; ++i)
+            m_subjectKeys[size_t(i)] = Warrant::key(m_under.subjects.at(i).name, m_under.subjects.at(i).artist);
+    }
+
+    void matchRows()
+    {
+        const auto count = m_block.size();
+        // One buffer serves every row's key, which is wanted only long enough to find its slot.
+        QString key;
+        constexpr qsizetype ahead = 8;
+        for (;;) {
+            const qsizetype from = m_nextRow.fetch_add(stretch);
+            if (from >= count)
+                return;
+            const qsizetype to = std::min(count, from + stretch);
+            for (qsizetype i = from; i < to; ++i) {
+                if (i + ahead < to) {
+                    // The texts lie apart from the rows: fetched a few rows ahead.
+                    __builtin_prefetch(m_block.at(i + ahead).name.constData());
+                    __builtin_prefetch(m_block.at(i + ahead).artist.constData());
+                }
+                Warrant::keyInto(key, m_block.at(i).name, m_block.at(i).artist);
+                m_rowSlots[size_t(i)] = m_keys.find(key);
+            }
+        }
+    }
+
+    const QList<CondemnedTrack> &m_block;
+    const Warrant &m_under;
+    std::vector<QString> m_subjectKeys;
+    SubjectKeys m_keys;
+    std::vector<int> m_rowSlots;
+    std::atomic<qsizetype> m_nextRow{0};
+    std::atomic<bool> m_keysReady{false};
+    std::optional<std::barrier<IndexKeys>> m_keysMade;
+    std::vector<std::thread> m_threads;
 };
 
 // Where each row goes: the warrant's subjects first (their rows, or an absent entry appended
@@ -81,7 +235,9 @@ struct Placement
     int kept = 0; // rows before the duplicates
 };
 
-Placement place(const QList<CondemnedTrack> &block, const std::vector<char> *duplicate, const Warrant &under)
+// `rowSlots` are the rows' slots among `keys`, the keys of `under`.
+Placement place(const QList<CondemnedTrack> &block, const std::vector<char> *duplicate, const SubjectKeys &keys,
+                const std::vector<int> &rowSlots, const Warrant &under)
 {
     const auto count = block.size();
     const auto skipped = [&](qsizetype i) { return duplicate && (*duplicate)[size_t(i)]; };
@@ -89,28 +245,26 @@ Placement place(const QList<CondemnedTrack> &block, const std::vector<char> *dup
     result.destination.assign(size_t(count), unplaced);
     int position = 0;
     if (!under.subjects.isEmpty()) {
-        SubjectKeys keys(under);
-        // Each row's key is wanted only long enough to find its subject, if any.
+        // Each key's rows, chained in Block order.
+        std::vector<int> firstRow(keys.keys.size(), unplaced), lastRow(keys.keys.size(), unplaced);
         std::vector<int> next;
         for (qsizetype i = 0; i < count; ++i) {
-            if (skipped(i))
-                continue;
-            const auto slot = keys.slotOf.constFind(Warrant::key(block.at(i).name, block.at(i).artist));
-            if (slot == keys.slotOf.cend())
+            const int slot = rowSlots[size_t(i)];
+            if (slot == FlatIndex::none || skipped(i))
                 continue;
             if (next.empty())
                 next.assign(size_t(count), unplaced);
-            auto &last = keys.lastRow[size_t(slot.value())];
-            (last == unplaced ? keys.firstRow[size_t(slot.value())] : next[size_t(last)]) = int(i);
+            auto &last = lastRow[size_t(slot)];
+            (last == unplaced ? firstRow[size_t(slot)] : next[size_t(last)]) = int(i);
             last = int(i);
         }
-        std::vector<char> listed(keys.firstRow.size(), 0);
+        std::vector<char> listed(keys.keys.size(), 0);
         for (qsizetype s = 0; s < under.subjects.size(); ++s) {
             const int slot = keys.slotOfSubject[size_t(s)];
             if (listed[size_t(slot)])
                 continue; // named twice: listed once
             listed[size_t(slot)] = 1;
-            const int first = keys.firstRow[size_t(slot)];
+            const int first = firstRow[size_t(slot)];
             if (first == unplaced) {
                 result.absentSubjects.append(int(s));
                 result.destination.push_back(position++);
@@ -154,7 +308,16 @@ void rearrange(QList<CondemnedTrack> &rows, const Placement &placement, const Wa
     const auto count = rows.size();
     const auto &destination = placement.destination;
     const int named = placement.namedRows;
-    const auto isRest = [&](qsizetype i) { return destination[size_t(i)] >= named && destination[size_t(i)] < placement.kept; };
+    const qsizetype kept = placement.kept;
+    const auto isRest = [&](qsizetype i) { return destination[size_t(i)] >= named && destination[size_t(i)] < kept; };
+
+    // Rows move as their bytes (CondemnedTrack is relocatable): a place a row has left is vacant,
+    // raw memory that holds no row, until another row moves in. Moving seven texts one by one
+    // and leaving an empty row behind would read and write every row once more.
+    const auto relocate = [](CondemnedTrack *to, CondemnedTrack *from) {
+        std::memcpy(static_cast<void *>(to), static_cast<const void *>(from), sizeof(CondemnedTrack));
+    };
+
     QList<CondemnedTrack> front(named);
     for (qsizetype a = 0; a < placement.absentSubjects.size(); ++a) {
         const auto &subject = under.subjects.at(placement.absentSubjects.at(a));
@@ -163,33 +326,47 @@ void rearrange(QList<CondemnedTrack> &rows, const Placement &placement, const Wa
         missing.artist = subject.artist;
         missing.absentKey = absentKey(int(a) + 1, subject);
     }
+    CondemnedTrack *const fronts = front.data();
     for (qsizetype i = 0; i < count; ++i) {
         const int to = destination[size_t(i)];
-        if (to < named)
-            front[to] = std::move(rows[i]);
-        else if (to >= placement.kept)
-            rows[i] = CondemnedTrack(); // a duplicate, let go
+        if (to < named) {
+            fronts[to].~CondemnedTrack();
+            relocate(fronts + to, rows.data() + i);
+        } else if (to >= kept) {
+            rows.data()[i].~CondemnedTrack(); // a duplicate, let go
+        }
     }
-    if (placement.kept > count)
-        rows.resize(placement.kept);
+    if (kept > count) {
+        rows.resize(kept); // room for the absent entries: empty rows, made vacant
+        for (qsizetype i = count; i < kept; ++i)
+            rows.data()[i].~CondemnedTrack();
+    }
+    CondemnedTrack *const data = rows.data();
     for (qsizetype i = 0; i < count; ++i) {
         if (isRest(i) && destination[size_t(i)] < i)
-            rows[destination[size_t(i)]] = std::move(rows[i]);
+            relocate(data + destination[size_t(i)], data + i);
     }
     for (qsizetype i = count - 1; i >= 0; --i) {
         if (isRest(i) && destination[size_t(i)] > i)
-            rows[destination[size_t(i)]] = std::move(rows[i]);
+            relocate(data + destination[size_t(i)], data + i);
     }
-    for (qsizetype k = 0; k < front.size(); ++k)
-        rows[k] = std::move(front[k]);
-    rows.resize(placement.kept);
+    // The warrant's section into the places left at the top; the list it came in ends with empty rows.
+    for (qsizetype k = 0; k < named; ++k) {
+        relocate(data + k, fronts + k);
+        new (fronts + k) CondemnedTrack();
+    }
+    // Every place past the kept rows is vacant now: empty rows again, then cut off.
+    for (qsizetype i = kept; i < rows.size(); ++i)
+        new (data + i) CondemnedTrack();
+    rows.resize(kept);
 }
 
 } // namespace
 
 Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &under)
 {
-    auto placement = place(block, nullptr, under);
+    RowMatcher matcher(block, under, threadsFor(block.size()) - 1);
+    auto placement = place(block, nullptr, matcher.keys(), matcher.rowSlots(), under);
     rearrange(block, placement, under);
     return Arrangement{std::move(block), std::move(placement.named), placement.namedRows};
 }
@@ -199,14 +376,35 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
     ReadOutcome outcome;
     const auto count = tracks.size();
 
+    static const Warrant noWarrant;
+    const auto &under = standing ? *standing : noWarrant;
+    // Every row's persistent ID hashed first, on a few threads: the table below is far larger
+    // than the cache, and with the hashes at hand each insert finds the slot of a row some way
+    // ahead already on its way in. The texts lie apart from the rows, so they too are fetched ahead.
+    const qsizetype threads = threadsFor(count);
+    std::vector<std::uint64_t> hashes(static_cast<size_t>(count));
+    constexpr qsizetype ahead = 16;
+    shareOut(count, threads, [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (i + ahead < to)
+                __builtin_prefetch(tracks.at(i + ahead).persistentID.constData());
+            hashes[size_t(i)] = FlatIndex::hashOf(tracks.at(i).persistentID);
+        }
+    });
+
+    // The other threads match the rows' keys meanwhile.
+    RowMatcher matcher(tracks, under, threads - 1);
+
     // Duplicates are flagged, not moved out: the first of every persistent ID is the row.
     auto &rowIDs = outcome.rowIndex;
     rowIDs.reset(count);
     std::vector<char> duplicate(size_t(count), 0);
     bool duplicates = false;
     for (qsizetype i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            rowIDs.prefetch(hashes[size_t(i + ahead)]);
         const auto &id = tracks.at(i).persistentID;
-        if (rowIDs.insert(FlatIndex::hashOf(id), int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i)) {
+        if (rowIDs.insert(hashes[size_t(i)], int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i)) {
             duplicate[size_t(i)] = 1;
             duplicates = true;
         }
@@ -224,9 +422,8 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
         }
     }
 
-    static const Warrant noWarrant;
-    const auto &under = standing ? *standing : noWarrant;
-    auto placement = place(tracks, duplicates ? &duplicate : nullptr, under);
+    matcher.help();
+    auto placement = place(tracks, duplicates ? &duplicate : nullptr, matcher.keys(), matcher.rowSlots(), under);
     rowIDs.remap(placement.destination);
     rearrange(tracks, placement, under);
     outcome.warrantNamedCount = placement.namedRows;
