@@ -289,9 +289,9 @@ Placement place(const QList<CondemnedTrack> &block, const std::vector<char> *dup
     return result;
 }
 
-QString absentKey(int number, const WarrantSubject &subject)
+// `key` is the subject's matching key.
+QString absentKey(int number, QStringView key)
 {
-    const auto key = Warrant::key(subject.name, subject.artist);
     const auto digits = QString::number(number);
     QString text;
     text.reserve(8 + digits.size() + key.size());
@@ -303,7 +303,7 @@ QString absentKey(int number, const WarrantSubject &subject)
 // warrant's section is gathered aside (it is small); the rest keep their order, so each of them
 // can move straight to its place: those bound forwards in Block order, those bound backwards in
 // reverse, and every place is free by the time its row arrives.
-void rearrange(QList<CondemnedTrack> &rows, const Placement &placement, const Warrant &under)
+void rearrange(QList<CondemnedTrack> &rows, const Placement &placement, const Warrant &under, const SubjectKeys &keys)
 {
     const auto count = rows.size();
     const auto &destination = placement.destination;
@@ -320,11 +320,12 @@ void rearrange(QList<CondemnedTrack> &rows, const Placement &placement, const Wa
 
     QList<CondemnedTrack> front(named);
     for (qsizetype a = 0; a < placement.absentSubjects.size(); ++a) {
-        const auto &subject = under.subjects.at(placement.absentSubjects.at(a));
+        const int subjectAt = placement.absentSubjects.at(a);
+        const auto &subject = under.subjects.at(subjectAt);
         auto &missing = front[destination[size_t(count + a)]];
         missing.name = subject.name;
         missing.artist = subject.artist;
-        missing.absentKey = absentKey(int(a) + 1, subject);
+        missing.absentKey = absentKey(int(a) + 1, keys.keys[size_t(keys.slotOfSubject[size_t(subjectAt)])]);
     }
     CondemnedTrack *const fronts = front.data();
     for (qsizetype i = 0; i < count; ++i) {
@@ -367,7 +368,7 @@ Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &und
 {
     RowMatcher matcher(block, under, threadsFor(block.size()) - 1);
     auto placement = place(block, nullptr, matcher.keys(), matcher.rowSlots(), under);
-    rearrange(block, placement, under);
+    rearrange(block, placement, under, matcher.keys());
     return Arrangement{std::move(block), std::move(placement.named), placement.namedRows};
 }
 
@@ -425,7 +426,7 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
     matcher.help();
     auto placement = place(tracks, duplicates ? &duplicate : nullptr, matcher.keys(), matcher.rowSlots(), under);
     rowIDs.remap(placement.destination);
-    rearrange(tracks, placement, under);
+    rearrange(tracks, placement, under, matcher.keys());
     outcome.warrantNamedCount = placement.namedRows;
     auto &marked = outcome.marked;
     if (standing) {
