@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -396,174 +396,186 @@ bool encodeRows(Sink &sink, const QString *header, qsizetype from, qsizetype to,
     return sink.give(std::move(chunk));
 }
 
-// The chunks of a stretch of rows encoded ahead, kept in memory until the rows before them are out.
-struct HeldChunks
-{
-    std::vector<Chunk> chunks;
-    Chunk take(qsizetype room) { return Chunk::withRoom(room); }
-    bool give(Chunk chunk)
-    {
-        chunks.push_back(std::move(chunk));
-        return true;
-    }
-};
-
-// Writes out the chunks it is given, in order, on a thread of its own, while the caller encodes
-// the next rows: a long roll then costs about its write rather than its write plus its encoding.
-// The first chunk is written on the caller's thread, so a short roll needs no thread at all. After
-// the first failed write nothing more is written, and that write's errno is the one reported.
-class ChunkWriter
+// Writes each chunk out as it is given, on the caller's thread: a roll of one stretch.
+class DirectSink
 {
 public:
-    explicit ChunkWriter(int fd) : m_fd(fd) {}
-    ~ChunkWriter() { finish(); }
-    ChunkWriter(const ChunkWriter &) = delete;
-    ChunkWriter &operator=(const ChunkWriter &) = delete;
+    explicit DirectSink(int fd) : m_fd(fd) {}
 
-    // A chunk to fill, once one of those in flight is written: the caller never runs far ahead.
     Chunk take(qsizetype room)
     {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_failed || m_inFlight < maxInFlight || !m_spare.empty(); });
-        ++m_inFlight;
-        if (!m_spare.empty() && m_spare.back().capacity >= room) {
-            Chunk chunk = std::move(m_spare.back());
-            m_spare.pop_back();
-            return chunk;
-        }
-        lock.unlock();
+        if (m_spare.capacity >= room)
+            return std::move(m_spare);
         return Chunk::withRoom(room);
     }
-
-    // False once a write failed.
+    // False, with errno set, when the write failed.
     bool give(Chunk chunk)
     {
-        if (!m_thread.joinable() && m_written == 0 && !m_failed) {
-            m_failed = !writeOut(chunk);
-            std::lock_guard lock(m_mutex);
-            --m_inFlight;
-            m_spare.push_back(std::move(chunk));
-            return !m_failed;
-        }
-        std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-        m_queued.push_back(std::move(chunk));
-        m_changed.notify_all();
-        return !m_failed;
-    }
-
-    // Chunks encoded elsewhere, given in order; they count against no limit.
-    bool giveHeld(std::vector<Chunk> &chunks)
-    {
-        for (auto &chunk : chunks) {
-            {
-                std::lock_guard lock(m_mutex);
-                ++m_inFlight;
-            }
-            if (!give(std::move(chunk)))
-                return false;
-        }
+        if (!writeAll(m_fd, chunk.data.get(), chunk.size))
+            return false;
+        m_spare = std::move(chunk);
         return true;
     }
 
-    // Waits until everything given is written; false, with errno set, when a write failed.
-    bool finish()
+private:
+    int m_fd;
+    Chunk m_spare;
+};
+
+// A long roll is cut into stretches of rows that the caller and a few helping threads encode, each
+// taking the next stretch not yet taken, while a thread of its own writes the stretches out in
+// order as each is ready: the roll then costs about its write rather than its write plus its
+// encoding. The encoders never run more than a few stretches past the writer, so the roll never
+// stands whole in memory. After the first failed write nothing more is written or encoded, and
+// that write's errno is the one reported.
+class RollPipeline
+{
+public:
+    static constexpr qsizetype rowsPerStretch = 8192;
+
+    RollPipeline(int fd, qsizetype stretches) : m_fd(fd), m_stretches(size_t(stretches)) {}
+
+    // Encodes stretches until none are left: `encode(sink, stretch)` fills one from the sink.
+    template<typename Encode>
+    void encode(const Encode &encodeStretch)
     {
-        if (m_thread.joinable()) {
+        for (;;) {
+            const qsizetype stretch = m_next.fetch_add(1);
+            if (stretch >= qsizetype(m_stretches.size()))
+                return;
             {
-                std::lock_guard lock(m_mutex);
-                m_done = true;
-                m_changed.notify_all();
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_failed || stretch < m_written + ahead; });
+                if (m_failed)
+                    return;
             }
-            m_thread.join();
+            StretchSink sink{this, {}};
+            encodeStretch(sink, stretch);
+            std::lock_guard lock(m_mutex);
+            m_stretches[size_t(stretch)] = {std::move(sink.chunks), true};
+            m_changed.notify_all();
         }
+    }
+
+    // The writer's part, on a thread of its own.
+    void write()
+    {
+        off_t at = 0;
+        for (size_t stretch = 0; stretch < m_stretches.size(); ++stretch) {
+            std::vector<Chunk> chunks;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stretches[stretch].ready; });
+                chunks = std::move(m_stretches[stretch].chunks);
+            }
+            int error = 0;
+            for (const auto &chunk : chunks) {
+                if (!writeAll(m_fd, chunk.data.get(), chunk.size)) {
+                    error = errno;
+                    break;
+                }
+                // The disk starts on what is written while the rest is encoded, so the closing
+                // fsync has little left to wait for. Only a hint: the fsync makes the roll durable.
+                ::sync_file_range(m_fd, at, off_t(chunk.size), SYNC_FILE_RANGE_WRITE);
+                at += off_t(chunk.size);
+            }
+            std::lock_guard lock(m_mutex);
+            for (auto &chunk : chunks) {
+                if (m_spare.size() < size_t(ahead))
+                    m_spare.push_back(std::move(chunk));
+            }
+            m_written = qsizetype(stretch) + 1;
+            if (error != 0) {
+                m_failed = true;
+                m_error = error;
+            }
+            m_changed.notify_all();
+            if (m_failed)
+                return;
+        }
+    }
+
+    // False, with errno set, when a write failed.
+    bool succeeded() const
+    {
         if (m_failed)
             errno = m_error;
         return !m_failed;
     }
 
 private:
-    static constexpr int maxInFlight = 3;
+    static constexpr qsizetype ahead = 32;
 
-    bool writeOut(const Chunk &chunk)
+    struct Stretch
     {
-        if (!writeAll(m_fd, chunk.data.get(), chunk.size)) {
-            m_error = errno;
-            return false;
-        }
-        // The disk starts on what is written while the rest is encoded, so the closing fsync
-        // has little left to wait for. Only a hint: the fsync is what makes the roll durable.
-        ::sync_file_range(m_fd, m_written, off_t(chunk.size), SYNC_FILE_RANGE_WRITE);
-        m_written += off_t(chunk.size);
-        return true;
-    }
+        std::vector<Chunk> chunks;
+        bool ready = false;
+    };
 
-    void run()
+    struct StretchSink
     {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [&] { return m_done || !m_queued.empty(); });
-            if (m_queued.empty())
-                return;
-            Chunk chunk = std::move(m_queued.front());
-            m_queued.pop_front();
-            // Only this thread sets m_failed once it runs, so it reads it unlocked.
-            const bool failedBefore = m_failed;
-            lock.unlock();
-            const bool written = !failedBefore && writeOut(chunk);
-            lock.lock();
-            if (!written)
-                m_failed = true;
-            --m_inFlight;
-            if (m_spare.size() < size_t(maxInFlight))
-                m_spare.push_back(std::move(chunk));
-            m_changed.notify_all();
+        RollPipeline *pipeline;
+        std::vector<Chunk> chunks;
+
+        Chunk take(qsizetype room) { return pipeline->spare(room); }
+        bool give(Chunk chunk)
+        {
+            chunks.push_back(std::move(chunk));
+            return true;
         }
+    };
+
+    Chunk spare(qsizetype room)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_spare.empty() && m_spare.back().capacity >= room) {
+                Chunk chunk = std::move(m_spare.back());
+                m_spare.pop_back();
+                return chunk;
+            }
+        }
+        return Chunk::withRoom(room);
     }
 
     const int m_fd;
-    off_t m_written = 0;
-    int m_inFlight = 0;
-    std::deque<Chunk> m_queued;
+    std::vector<Stretch> m_stretches;
+    std::atomic<qsizetype> m_next{0};
+    qsizetype m_written = 0; // stretches written out
     std::vector<Chunk> m_spare;
-    bool m_done = false;
     bool m_failed = false;
     int m_error = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::thread m_thread;
 };
 
-// Rows each helping thread takes at the least: below that, starting one costs more than it saves.
-constexpr qsizetype rowsPerHelper = 32768;
-
 // The roll's rows, encoded into small chunks that are written out as each fills: a roll of a
-// whole library never stands in memory at once. A long roll's later stretches are encoded on
-// helping threads meanwhile and held until the rows before them are written.
+// whole library never stands in memory at once.
 template<typename TrackAt>
 bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt trackAt)
 {
-    // Two stretches even on one core: the writer and the encoders still take turns well.
-    const qsizetype threads = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 2, 4);
-    const qsizetype stretches = std::clamp<qsizetype>(count / rowsPerHelper, 1, threads);
-    const qsizetype perStretch = count / stretches;
-    const auto startOf = [&](qsizetype stretch) { return stretch == stretches ? count : stretch * perStretch; };
-
-    std::vector<HeldChunks> held(size_t(stretches - 1));
+    constexpr qsizetype perStretch = RollPipeline::rowsPerStretch;
+    const qsizetype stretches = std::max<qsizetype>(1, (count + perStretch - 1) / perStretch);
+    if (stretches == 1) {
+        DirectSink sink(fd);
+        return encodeRows(sink, &header, 0, count, trackAt);
+    }
+    RollPipeline pipeline(fd, stretches);
+    const auto encodeStretch = [&](auto &sink, qsizetype stretch) {
+        encodeRows(sink, stretch == 0 ? &header : nullptr, stretch * perStretch,
+                   std::min(count, (stretch + 1) * perStretch), trackAt);
+    };
+    std::thread writer([&] { pipeline.write(); });
+    // The caller encodes too; two threads at the least, even on one core, take turns well.
+    const qsizetype encoders = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 2, 4);
     std::vector<std::thread> helpers;
-    for (qsizetype stretch = 1; stretch < stretches; ++stretch) {
-        helpers.emplace_back([&, stretch] {
-            encodeRows(held[size_t(stretch - 1)], nullptr, startOf(stretch), startOf(stretch + 1), trackAt);
-        });
-    }
-    ChunkWriter writer(fd);
-    bool ok = encodeRows(writer, &header, 0, startOf(1), trackAt);
-    for (qsizetype stretch = 1; stretch < stretches; ++stretch) {
-        helpers[size_t(stretch - 1)].join();
-        ok = ok && writer.giveHeld(held[size_t(stretch - 1)].chunks);
-    }
-    return writer.finish() && ok;
+    for (qsizetype h = 1; h < std::min(encoders, stretches); ++h)
+        helpers.emplace_back([&] { pipeline.encode(encodeStretch); });
+    pipeline.encode(encodeStretch);
+    for (auto &helper : helpers)
+        helper.join();
+    writer.join();
+    return pipeline.succeeded();
 }
 
 QByteArray dispositionText(const MortuaryRoll::Disposition &disposition)
