@@ -1,5 +1,8 @@
 #include "music/Descriptor.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 Descriptor Descriptor::text(QString value)
 {
     return Descriptor(Value(std::in_place_index<1>, std::move(value)));
@@ -97,6 +100,29 @@ void Descriptor::reserve(int count)
 {
     if (auto *items = std::get_if<QList<Descriptor>>(&m_value))
         items->reserve(count);
+}
+
+void Descriptor::removeLeading(int count)
+{
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || count <= 0)
+        return;
+    if (count >= items->size()) {
+        *items = QList<Descriptor>();
+        return;
+    }
+    // Detached first (a shared list is copied here), so that the removal happens in this block.
+    const auto *before = reinterpret_cast<const char *>(items->data());
+    items->remove(0, count);
+    const auto *after = reinterpret_cast<const char *>(items->constData());
+    // Removing from the front only moves the list's start: the removed items' bytes lie free in
+    // the block, and the whole pages among them go back to the system now. A list that grows at
+    // the front again finds them zeroed, which it does not mind.
+    static const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr from = (quintptr(before) + page - 1) & ~(page - 1);
+    const quintptr to = quintptr(after) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 }
 
 bool Descriptor::operator==(const Descriptor &other) const

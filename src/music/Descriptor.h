@@ -50,6 +50,10 @@ public:
     bool append(Descriptor &&item);
     // Makes room for a list's items ahead of a long run of appends.
     void reserve(int count);
+    // Removes a list's first `count` items (all of them when there are fewer). The whole pages
+    // they took are given back to the system at once, not when the list goes: a reader that
+    // walks a long answer in order and builds its own records from it then never holds both whole.
+    void removeLeading(int count);
 
     bool operator==(const Descriptor &other) const;
 
