@@ -3,16 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-Descriptor Descriptor::text(QString value)
-{
-    return Descriptor(Value(std::in_place_index<1>, std::move(value)));
-}
-
-Descriptor Descriptor::integer(qint32 value)
-{
-    return Descriptor(Value(std::in_place_index<2>, value));
-}
-
 Descriptor Descriptor::list(QList<Descriptor> items)
 {
     return Descriptor(Value(std::in_place_index<3>, std::move(items)));
@@ -35,38 +25,10 @@ int Descriptor::itemCount() const
     return items ? int(items->size()) : 0;
 }
 
-const Descriptor *Descriptor::item(int position) const
-{
-    const auto *items = std::get_if<QList<Descriptor>>(&m_value);
-    if (!items || position < 1 || position > items->size())
-        return nullptr;
-    return &items->at(position - 1);
-}
-
 std::optional<QString> Descriptor::textValue() const
 {
     const auto *text = std::get_if<QString>(&m_value);
     return text ? std::optional<QString>(*text) : std::nullopt;
-}
-
-std::optional<QString> Descriptor::takeTextValue()
-{
-    auto *text = std::get_if<QString>(&m_value);
-    return text ? std::optional<QString>(std::move(*text)) : std::nullopt;
-}
-
-Descriptor *Descriptor::item(int position)
-{
-    auto *items = std::get_if<QList<Descriptor>>(&m_value);
-    if (!items || position < 1 || position > items->size())
-        return nullptr;
-    return &(*items)[position - 1];
-}
-
-std::optional<qint32> Descriptor::int32Value() const
-{
-    const auto *integer = std::get_if<qint32>(&m_value);
-    return integer ? std::optional<qint32>(*integer) : std::nullopt;
 }
 
 bool Descriptor::insert(const Descriptor &item, int position)

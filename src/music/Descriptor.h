@@ -72,3 +72,42 @@ private:
 
 // Its parts (a text, a list, plain values) may be moved in memory as bytes, so long lists grow cheaply.
 Q_DECLARE_TYPEINFO(Descriptor, Q_RELOCATABLE_TYPE);
+
+// Inline: a long answer's reader and writer call these for every item.
+inline Descriptor Descriptor::text(QString value)
+{
+    return Descriptor(Value(std::in_place_index<1>, std::move(value)));
+}
+
+inline Descriptor Descriptor::integer(qint32 value)
+{
+    return Descriptor(Value(std::in_place_index<2>, value));
+}
+
+inline const Descriptor *Descriptor::item(int position) const
+{
+    const auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || position < 1 || position > items->size())
+        return nullptr;
+    return &items->at(position - 1);
+}
+
+inline std::optional<QString> Descriptor::takeTextValue()
+{
+    auto *text = std::get_if<QString>(&m_value);
+    return text ? std::optional<QString>(std::move(*text)) : std::nullopt;
+}
+
+inline Descriptor *Descriptor::item(int position)
+{
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || position < 1 || position > items->size())
+        return nullptr;
+    return &(*items)[position - 1];
+}
+
+inline std::optional<qint32> Descriptor::int32Value() const
+{
+    const auto *integer = std::get_if<qint32>(&m_value);
+    return integer ? std::optional<qint32>(*integer) : std::nullopt;
+}
