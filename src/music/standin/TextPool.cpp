@@ -1,5 +1,8 @@
 #include "music/standin/TextPool.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <utility>
 
 QString TextPool::text(std::string_view utf8)
@@ -40,4 +43,24 @@ void TextPool::grow()
             i = (i + 1) & mask;
         m_slots[i] = std::move(slot);
     }
+}
+
+std::pair<QString, QString> TextPool::textPair(std::string_view first, std::string_view second)
+{
+    const auto ascii = [](char c) { return uchar(c) < 0x80; };
+    if (!std::all_of(first.begin(), first.end(), ascii))
+        return {QString::fromUtf8(first.data(), qsizetype(first.size())), QString::fromUtf8(second.data(), qsizetype(second.size()))};
+    // Decoded in one go as "first NUL second": each text then ends in a NUL of its own, as a
+    // QString's data must.
+    QVarLengthArray<char, 256> bytes;
+    bytes.append(first.data(), qsizetype(first.size()));
+    bytes.append('\0');
+    bytes.append(second.data(), qsizetype(second.size()));
+    QString head = QString::fromUtf8(bytes.constData(), bytes.size());
+    QString tail = head;
+    const auto split = qsizetype(first.size());
+    tail.data_ptr().ptr += split + 1;
+    tail.data_ptr().size -= split + 1;
+    head.data_ptr().size = split;
+    return {std::move(head), std::move(tail)};
 }

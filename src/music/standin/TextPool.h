@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Hands out one shared QString for equal texts read in one go: artists and albums repeat across
@@ -11,6 +12,10 @@ class TextPool
 {
 public:
     [[nodiscard]] QString text(std::string_view utf8);
+    // Two texts of one row that never repeat (a persistent ID and a name), made as one block the
+    // two share: one allocation a row instead of two, its header and slack paid once. The first
+    // must be ASCII, so that where it ends in UTF-16 is known; otherwise two texts are made.
+    [[nodiscard]] static std::pair<QString, QString> textPair(std::string_view first, std::string_view second);
 
 private:
     // Open addressing over a power-of-two table, looked up by the row's bytes as they stand:
