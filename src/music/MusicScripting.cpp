@@ -5,6 +5,8 @@
 #include "music/MusicLog.h"
 #include "music/ScriptHost.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString refusedMessage = QStringLiteral("Music refused the order.");

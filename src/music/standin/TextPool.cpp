@@ -57,6 +57,8 @@ std::pair<QString, QString> TextPool::textPair(std::string_view first, std::stri
     bytes.append('\0');
     bytes.append(second.data(), qsizetype(second.size()));
     QString head = QString::fromUtf8(bytes.constData(), bytes.size());
+    // A QString may start anywhere in its block, as one does once its front is removed; the copy
+    // shares the block by its count, so either text is copied out before it is changed.
     QString tail = head;
     const auto split = qsizetype(first.size());
     tail.data_ptr().ptr += split + 1;
