@@ -1,14 +1,7 @@
 #include "music/Descriptor.h"
 
-Descriptor Descriptor::text(QString value)
-{
-    return Descriptor(Value(std::in_place_index<1>, std::move(value)));
-}
-
-Descriptor Descriptor::integer(qint32 value)
-{
-    return Descriptor(Value(std::in_place_index<2>, value));
-}
+#include <sys/mman.h>
+#include <unistd.h>
 
 Descriptor Descriptor::list(QList<Descriptor> items)
 {
@@ -32,38 +25,10 @@ int Descriptor::itemCount() const
     return items ? int(items->size()) : 0;
 }
 
-const Descriptor *Descriptor::item(int position) const
-{
-    const auto *items = std::get_if<QList<Descriptor>>(&m_value);
-    if (!items || position < 1 || position > items->size())
-        return nullptr;
-    return &items->at(position - 1);
-}
-
 std::optional<QString> Descriptor::textValue() const
 {
     const auto *text = std::get_if<QString>(&m_value);
     return text ? std::optional<QString>(*text) : std::nullopt;
-}
-
-std::optional<QString> Descriptor::takeTextValue()
-{
-    auto *text = std::get_if<QString>(&m_value);
-    return text ? std::optional<QString>(std::move(*text)) : std::nullopt;
-}
-
-Descriptor *Descriptor::item(int position)
-{
-    auto *items = std::get_if<QList<Descriptor>>(&m_value);
-    if (!items || position < 1 || position > items->size())
-        return nullptr;
-    return &(*items)[position - 1];
-}
-
-std::optional<qint32> Descriptor::int32Value() const
-{
-    const auto *integer = std::get_if<qint32>(&m_value);
-    return integer ? std::optional<qint32>(*integer) : std::nullopt;
 }
 
 bool Descriptor::insert(const Descriptor &item, int position)
@@ -97,6 +62,29 @@ void Descriptor::reserve(int count)
 {
     if (auto *items = std::get_if<QList<Descriptor>>(&m_value))
         items->reserve(count);
+}
+
+void Descriptor::removeLeading(int count)
+{
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || count <= 0)
+        return;
+    if (count >= items->size()) {
+        *items = QList<Descriptor>();
+        return;
+    }
+    // Detached first (a shared list is copied here), so that the removal happens in this block.
+    const auto *before = reinterpret_cast<const char *>(items->data());
+    items->remove(0, count);
+    const auto *after = reinterpret_cast<const char *>(items->constData());
+    // Removing from the front only moves the list's start: the removed items' bytes lie free in
+    // the block, and the whole pages among them go back to the system now. A list that grows at
+    // the front again finds them zeroed, which it does not mind.
+    static const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr from = (quintptr(before) + page - 1) & ~(page - 1);
+    const quintptr to = quintptr(after) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
 }
 
 bool Descriptor::operator==(const Descriptor &other) const

@@ -50,6 +50,10 @@ public:
     bool append(Descriptor &&item);
     // Makes room for a list's items ahead of a long run of appends.
     void reserve(int count);
+    // Removes a list's first `count` items (all of them when there are fewer). The whole pages
+    // they took are given back to the system at once, not when the list goes: a reader that
+    // walks a long answer in order and builds its own records from it then never holds both whole.
+    void removeLeading(int count);
 
     bool operator==(const Descriptor &other) const;
 
@@ -68,3 +72,42 @@ private:
 
 // Its parts (a text, a list, plain values) may be moved in memory as bytes, so long lists grow cheaply.
 Q_DECLARE_TYPEINFO(Descriptor, Q_RELOCATABLE_TYPE);
+
+// Inline: a long answer's reader and writer call these for every item.
+inline Descriptor Descriptor::text(QString value)
+{
+    return Descriptor(Value(std::in_place_index<1>, std::move(value)));
+}
+
+inline Descriptor Descriptor::integer(qint32 value)
+{
+    return Descriptor(Value(std::in_place_index<2>, value));
+}
+
+inline const Descriptor *Descriptor::item(int position) const
+{
+    const auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || position < 1 || position > items->size())
+        return nullptr;
+    return &items->at(position - 1);
+}
+
+inline std::optional<QString> Descriptor::takeTextValue()
+{
+    auto *text = std::get_if<QString>(&m_value);
+    return text ? std::optional<QString>(std::move(*text)) : std::nullopt;
+}
+
+inline Descriptor *Descriptor::item(int position)
+{
+    auto *items = std::get_if<QList<Descriptor>>(&m_value);
+    if (!items || position < 1 || position > items->size())
+        return nullptr;
+    return &(*items)[position - 1];
+}
+
+inline std::optional<qint32> Descriptor::int32Value() const
+{
+    const auto *integer = std::get_if<qint32>(&m_value);
+    return integer ? std::optional<qint32>(*integer) : std::nullopt;
+}

@@ -5,6 +5,8 @@
 #include "music/MusicLog.h"
 #include "music/ScriptHost.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString refusedMessage = QStringLiteral("Music refused the order.");
@@ -124,21 +126,29 @@ Expected<QList<CondemnedTrack>, ScriptError> MusicScripting::readBlock()
 
     QList<CondemnedTrack> tracks;
     tracks.reserve(count);
-    for (int i = 1; i <= count; ++i) {
-        Descriptor *idItem = ids->item(i);
-        auto persistentID = idItem ? idItem->takeTextValue() : std::nullopt;
-        if (!persistentID || persistentID->isEmpty())
-            continue;
-        // Filled where it stands in the list: a roster of 100,000 is not moved twice.
-        CondemnedTrack &track = tracks.emplaceBack();
-        track.persistentID = std::move(*persistentID);
-        track.name = takeTextOr(columns[1]->item(i), untitledName);
-        track.artist = takeTextOr(columns[2]->item(i), QString());
-        track.album = takeTextOr(columns[3]->item(i), QString());
-        const Descriptor *yearItem = columns[4]->item(i);
-        track.year = yearItem ? yearItem->int32Value().value_or(0) : 0;
-        track.time = takeTextOr(columns[5]->item(i), QString());
-        track.strikeState = CondemnedTrack::StrikeState::pending();
+    // Read a stretch at a time, each list giving back what it held of a stretch once read: the
+    // answer's descriptors and the tracks made of them then never stand whole side by side.
+    constexpr int stretch = 4096;
+    for (int read = 0; read < count; read += stretch) {
+        const int rows = std::min(stretch, count - read);
+        for (int i = 1; i <= rows; ++i) {
+            Descriptor *idItem = ids->item(i);
+            auto persistentID = idItem ? idItem->takeTextValue() : std::nullopt;
+            if (!persistentID || persistentID->isEmpty())
+                continue;
+            // Filled where it stands in the list: a roster of 100,000 is not moved twice.
+            CondemnedTrack &track = tracks.emplaceBack();
+            track.persistentID = std::move(*persistentID);
+            track.name = takeTextOr(columns[1]->item(i), untitledName);
+            track.artist = takeTextOr(columns[2]->item(i), QString());
+            track.album = takeTextOr(columns[3]->item(i), QString());
+            const Descriptor *yearItem = columns[4]->item(i);
+            track.year = yearItem ? yearItem->int32Value().value_or(0) : 0;
+            track.time = takeTextOr(columns[5]->item(i), QString());
+            track.strikeState = CondemnedTrack::StrikeState::pending();
+        }
+        for (Descriptor *column : columns)
+            column->removeLeading(rows);
     }
     return tracks;
 }

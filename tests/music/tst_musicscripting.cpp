@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -203,6 +204,54 @@ end strike)";
         QVERIFY(!(real == Descriptor::other(fourCharCode("ldt "))));
     }
 
+    // Long enough that the removed items span many pages, which go back to the system; the
+    // items left must come through whole, whatever the steps.
+    void leadingItemsRemoved_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("step");
+        QTest::addRow("one at a time") << 600 << 1;
+        QTest::addRow("steps across page edges") << 20000 << 129;
+        QTest::addRow("steps of many pages") << 50000 << 4096;
+        QTest::addRow("one step short of the end") << 5000 << 4999;
+        QTest::addRow("more than there are") << 3000 << 7000;
+    }
+    void leadingItemsRemoved()
+    {
+        QFETCH(int, count);
+        QFETCH(int, step);
+        Descriptor list = Descriptor::list();
+        for (int i = 0; i < count; ++i)
+            list.append(i % 3 ? Descriptor::text(QStringLiteral("item %1").arg(i)) : Descriptor::integer(i));
+        const Descriptor before = list;
+        for (int removed = 0; removed < count;) {
+            list.removeLeading(step);
+            removed = std::min(count, removed + step);
+            QCOMPARE(list.itemCount(), count - removed);
+            for (int position = 1; position <= list.itemCount(); ++position) {
+                const int i = removed + position - 1;
+                const Descriptor expected = i % 3 ? Descriptor::text(QStringLiteral("item %1").arg(i)) : Descriptor::integer(i);
+                if (!(*list.item(position) == expected))
+                    QFAIL(qPrintable(QStringLiteral("item %1 lost after removing %2").arg(i).arg(removed)));
+            }
+        }
+        // A copy made before is a value of its own.
+        QCOMPARE(before.itemCount(), count);
+        QCOMPARE(before.item(count)->itemCount(), 0);
+        // What is left grows again at either end.
+        QVERIFY(list.insert(text("first"), 1));
+        QVERIFY(list.append(text("last")));
+        QCOMPARE(list.item(1)->textValue(), QStringLiteral("first"));
+        QCOMPARE(list.item(list.itemCount())->textValue(), QStringLiteral("last"));
+
+        Descriptor scalar = text("x");
+        scalar.removeLeading(1);
+        QCOMPARE(scalar, text("x"));
+        list.removeLeading(0);
+        list.removeLeading(-1);
+        QCOMPARE(list.item(1)->textValue(), QStringLiteral("first"));
+    }
+
     void createFailsWhenTheScriptDoesNotCompile_data()
     {
         QTest::addColumn<std::optional<Descriptor>>("number");
@@ -302,6 +351,43 @@ end strike)";
             QVERIFY(track.absentKey.isEmpty());
             QVERIFY(track.strikeState == CondemnedTrack::StrikeState::pending());
         }
+    }
+
+    // An answer read in several stretches, a skipped ID at a stretch's edge, the answer shared
+    // with the host, which keeps its own copy whole.
+    void readBlockOfALongAnswer()
+    {
+        const int count = 10000;
+        QList<Descriptor> columns[6];
+        QList<Row> rows;
+        for (int i = 0; i < count; ++i) {
+            const bool skipped = i == 4095 || i == 4096 || i == 9999;
+            const QString id = skipped ? QString() : QStringLiteral("ID%1").arg(i);
+            const QString name = QStringLiteral("Name %1").arg(i);
+            const QString artist = QStringLiteral("Artist %1").arg(i % 7);
+            const qint32 year = 1900 + i % 100;
+            const QString time = QStringLiteral("%1:00").arg(i % 60);
+            columns[0].append(Descriptor::text(id));
+            columns[1].append(Descriptor::text(name));
+            columns[2].append(Descriptor::text(artist));
+            columns[3].append(i % 5 ? Descriptor::text(QStringLiteral("Album")) : missing);
+            columns[4].append(Descriptor::integer(year));
+            columns[5].append(Descriptor::text(time));
+            if (!skipped)
+                rows.append(Row{id, name, artist, i % 5 ? QStringLiteral("Album") : QString(), year, time});
+        }
+        QList<Descriptor> lists;
+        for (QList<Descriptor> &column : columns)
+            lists.append(Descriptor::list(std::move(column)));
+        const Descriptor answer = Descriptor::list(lists);
+        const Descriptor kept = answer;
+        Bridge bridge({Answer(answer)});
+        const auto read = bridge.scripting->readBlock();
+        QVERIFY(read);
+        QCOMPARE(read.value().size(), count - 3);
+        QCOMPARE(describe(read.value()), describe(rows));
+        QCOMPARE(answer, kept);
+        QCOMPARE(answer.item(2)->item(count)->textValue(), QStringLiteral("Name %1").arg(count - 1));
     }
 
     void readBlockRefusesShiftedLists_data()

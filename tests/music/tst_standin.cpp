@@ -1,6 +1,7 @@
 #include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "music/standin/TextPool.h"
 #include "support/StandInScripting.h"
 #include "support/TestHome.h"
 #include "support/TrackLines.h"
@@ -32,6 +33,11 @@ QStringList idsOf(const QList<LibraryTrack> &tracks)
     for (const LibraryTrack &t : tracks)
         ids.append(t.persistentID);
     return ids;
+}
+
+std::string_view view(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
 }
 
 QByteArray contents(const QString &path)
@@ -185,6 +191,61 @@ private Q_SLOTS:
         for (const CondemnedTrack &t : read.value())
             order.append(t.name);
         QCOMPARE(order, (QStringList{"a", "c", "d", "b"}));
+    }
+
+    void poolSharesEqualTexts()
+    {
+        // Enough distinct texts that the table grows several times under the ones already asked for.
+        TextPool pool;
+        QList<QString> first;
+        for (int i = 0; i < 3000; ++i)
+            first.append(pool.text(view("Artist " + QByteArray::number(i))));
+        for (int i = 2999; i >= 0; --i) {
+            const QString again = pool.text(view("Artist " + QByteArray::number(i)));
+            QCOMPARE(again, QStringLiteral("Artist %1").arg(i));
+            QVERIFY(again.isSharedWith(first.at(i)));
+        }
+        QCOMPARE(pool.text(""), QString::fromUtf8(""));
+        QCOMPARE(pool.text("").isNull(), QString::fromUtf8("", 0).isNull());
+        QCOMPARE(pool.text("Ä ¬ “x”"), QStringLiteral("Ä ¬ “x”"));
+    }
+
+    void textPairs_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addRow("ID and name") << QByteArray("0123456789ABCDEF") << QByteArray("Track 1 of the long Block");
+        QTest::addRow("a name beyond ASCII") << QByteArray("0123456789ABCDEF") << QByteArray("Ünter ¬ “x” 𝄞");
+        QTest::addRow("an empty name") << QByteArray("0123456789ABCDEF") << QByteArray("");
+        QTest::addRow("an empty ID") << QByteArray("") << QByteArray("Name");
+        QTest::addRow("an ID beyond ASCII") << QByteArray("Ä1") << QByteArray("Name");
+        QTest::addRow("a broken sequence at the ID's end") << QByteArray("AB\xC3") << QByteArray("\xA4Name");
+    }
+    void textPairs()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        const QString one = QString::fromUtf8(first), other = QString::fromUtf8(second);
+        auto [head, tail] = TextPool::textPair(view(first), view(second));
+        QCOMPARE(head, one);
+        QCOMPARE(tail, other);
+        QVERIFY(!head.isNull() && !tail.isNull());
+        // Each ends where a QString's data must, in a NUL.
+        QCOMPARE(head.utf16()[head.size()], u'\0');
+        QCOMPARE(tail.utf16()[tail.size()], u'\0');
+        // Either changes alone, and the one left holding the block may then grow in place.
+        head.append(QStringLiteral("+"));
+        QCOMPARE(tail, other);
+        tail.append(QStringLiteral("!"));
+        QCOMPARE(tail, other + QStringLiteral("!"));
+        QCOMPARE(head, one + QStringLiteral("+"));
+
+        auto [id, name] = TextPool::textPair(view(first), view(second));
+        name.append(QStringLiteral("!"));
+        QCOMPARE(id, one);
+        id.append(QStringLiteral("+"));
+        QCOMPARE(id, one + QStringLiteral("+"));
+        QCOMPARE(name, other + QStringLiteral("!"));
     }
 
     void findsTheBlockAsMusicComparesNames_data()
