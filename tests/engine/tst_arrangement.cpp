@@ -189,6 +189,103 @@ private Q_SLOTS:
         QCOMPARE(outcome.rosterWarrant.has_value(), standing.has_value());
     }
 
+    // A Block long enough to be shared among threads, with duplicates and a warrant that names rows
+    // all through it (some twice, some under two spellings, some absent), settles exactly as the
+    // plain rule says: every row whole, in its place, found by its persistent ID.
+    void aLongBlockSettlesAsTheRuleSays()
+    {
+        const int count = 60000;
+        QList<CondemnedTrack> rows;
+        rows.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const int track = i % 37 == 36 ? i - 20 : i; // a duplicate now and then, of a row some way back
+            CondemnedTrack row;
+            row.persistentID = QStringLiteral("P%1").arg(track);
+            row.name = QStringLiteral("Song %1").arg(track % 20000); // three rows share each name
+            row.artist = QStringLiteral("Band %1").arg(track % 7);
+            row.album = QStringLiteral("Album %1").arg(i); // tells a duplicate from its first
+            row.year = 1900 + i % 100;
+            row.time = QStringLiteral("%1:00").arg(i % 10);
+            rows.append(row);
+        }
+        Warrant under;
+        under.issuedAt = 5;
+        for (int s = 0; s < 3000; ++s) {
+            const int track = (s * 7919) % 25000;
+            if (s % 11 == 0)
+                under.subjects.append({QStringLiteral("c"), QStringLiteral("Nobody %1").arg(s), QStringLiteral("None")});
+            else
+                under.subjects.append({QStringLiteral("c"), QStringLiteral("SONG  %1").arg(track % 20000),
+                                       QStringLiteral("band %1").arg(track % 7)});
+        }
+
+        // The rule, plainly.
+        QList<CondemnedTrack> distinct;
+        QSet<QString> seen;
+        for (const auto &row : rows) {
+            if (!seen.contains(row.persistentID)) {
+                seen.insert(row.persistentID);
+                distinct.append(row);
+            }
+        }
+        QStringList expected;
+        QSet<QString> keysListed;
+        QSet<QString> named;
+        std::vector<char> placed(size_t(distinct.size()), 0);
+        QList<const CondemnedTrack *> expectedRows;
+        QHash<QString, QList<qsizetype>> rowsOfKey; // in Block order
+        for (qsizetype i = 0; i < distinct.size(); ++i)
+            rowsOfKey[Warrant::key(distinct.at(i).name, distinct.at(i).artist)].append(i);
+        int absent = 0;
+        for (const auto &subject : under.subjects) {
+            const auto key = Warrant::key(subject.name, subject.artist);
+            if (keysListed.contains(key))
+                continue;
+            keysListed.insert(key);
+            const auto matching = rowsOfKey.value(key);
+            for (const qsizetype i : matching) {
+                placed[size_t(i)] = 1;
+                named.insert(distinct.at(i).persistentID);
+                expected.append(distinct.at(i).persistentID);
+                expectedRows.append(&distinct.at(i));
+            }
+            if (matching.isEmpty()) {
+                expected.append(QStringLiteral("absent %1 %2:%3").arg(++absent).arg(subject.name, subject.artist));
+                expectedRows.append(nullptr);
+            }
+        }
+        const int namedRows = int(expected.size());
+        for (qsizetype i = 0; i < distinct.size(); ++i) {
+            if (!placed[size_t(i)]) {
+                expected.append(distinct.at(i).persistentID);
+                expectedRows.append(&distinct.at(i));
+            }
+        }
+
+        const auto outcome = settleRead(rows, under, {});
+        QStringList got;
+        for (const auto &row : outcome.roster)
+            got.append(describe(row));
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            if (got.at(i) != expected.at(i))
+                QFAIL(qPrintable(QStringLiteral("row %1 is %2, not %3").arg(i).arg(got.at(i), expected.at(i))));
+            const auto *want = expectedRows.at(i);
+            if (!want)
+                continue;
+            const auto &row = outcome.roster.at(i);
+            QVERIFY(row.name == want->name && row.artist == want->artist && row.album == want->album
+                    && row.year == want->year && row.time == want->time);
+            const auto &id = row.persistentID;
+            QCOMPARE(outcome.rowIndex.find(FlatIndex::hashOf(id),
+                                           [&](int at) { return outcome.roster.at(at).persistentID == id; }),
+                     int(i));
+        }
+        QCOMPARE(outcome.warrantNamedCount, namedRows);
+        QCOMPARE(outcome.marked, named);
+        QVERIFY(absent > 0 && named.size() > 1000);
+    }
+
     void absentSubjectsAreNeverMarked()
     {
         const auto outcome = settleRead({}, warrant({"Missing:M", "Lost:L"}), {});
