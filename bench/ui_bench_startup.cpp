@@ -5,19 +5,16 @@
 //   ui_bench_startup --child office  opens the office and exits at its first frame
 //   ui_bench_startup --child minimal opens a bare window and exits at its first frame
 
-#include "AppShell.h"
-#include "CoreTypes.h"
-#include "court/WarrantOffice.h"
-#include "engine/ExecutionEngine.h"
-#include "platform/MusicHosts.h"
+#include "OfficeStart.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -31,22 +28,10 @@ namespace {
 int g_runs = 20;
 const char *g_self = nullptr;
 
-// Built as main() builds the office, so that only what is loaded differs.
-int child(int argc, char *argv[], bool office)
+// The window's first frame ends the process.
+void exitAtFirstFrame(QQmlApplicationEngine &engine)
 {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Axwright"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Cantorex"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QGuiApplication::setPalette(AppShell::darkPalette());
-    if (office) {
-        AppShell::shared().installDesktop();
-        ExecutionEngine::shared().setScriptingFactory(MusicHosts::scriptingFactory());
-        CoreTypes::useShared();
-    }
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject *object, const QUrl &) {
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, qApp, [](QObject *object, const QUrl &) {
         auto *window = qobject_cast<QQuickWindow *>(object);
         if (!window) {
             QCoreApplication::exit(2);
@@ -55,21 +40,29 @@ int child(int argc, char *argv[], bool office)
         QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [] { QCoreApplication::exit(0); },
                          Qt::QueuedConnection);
     });
-    const auto open = [&engine, office] {
-        if (office)
-            engine.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));
-        else
-            engine.loadData("import QtQuick\nWindow { visible: true; width: 1000; height: 760; color: \"#0a0a0a\"\n"
-                            "    Text { anchors.centerIn: parent; text: \"THE AXWRIGHT\"; color: \"#ede6d6\" } }\n");
-    };
-    // Like main(), the office's window waits for the token store's answer.
-    if (office && WarrantOffice::shared().readingToken()) {
-        QObject::connect(&WarrantOffice::shared(), &WarrantOffice::tokenRead, &engine, open, Qt::SingleShotConnection);
-    } else {
-        open();
-        if (engine.rootObjects().isEmpty())
-            return 3;
-    }
+}
+
+// The office starts exactly as main() starts it.
+int office(char *argv0)
+{
+    char *argv[] = {argv0, nullptr};
+    int argc = 1;
+    return OfficeStart::run(argc, argv, exitAtFirstFrame);
+}
+
+// A bare window, with the application named and styled as main() does.
+int minimal(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    OfficeStart::nameApplication();
+    OfficeStart::setLook();
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    exitAtFirstFrame(engine);
+    engine.loadData("import QtQuick\nWindow { visible: true; width: 1000; height: 760; color: \"#0a0a0a\"\n"
+                    "    Text { anchors.centerIn: parent; text: \"THE AXWRIGHT\"; color: \"#ede6d6\" } }\n");
+    if (engine.rootObjects().isEmpty())
+        return 3;
     return app.exec();
 }
 
@@ -101,6 +94,10 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
     auto environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
+    // Its lock and socket too: a running office would take the launch's hand-off.
+    QDir(home.path()).mkdir(QStringLiteral("XDG_RUNTIME_DIR"));
+    QFile::setPermissions(home.filePath(QStringLiteral("XDG_RUNTIME_DIR")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("XDG_RUNTIME_DIR")));
     environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -136,7 +133,7 @@ BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmar
 int main(int argc, char *argv[])
 {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
-        return child(argc, argv, std::strcmp(argv[2], "office") == 0);
+        return std::strcmp(argv[2], "office") == 0 ? office(argv[0]) : minimal(argc, argv);
     g_self = argv[0];
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
