@@ -94,10 +94,12 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
     auto environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         environment.insert(QString::fromLatin1(name), home.filePath(QString::fromLatin1(name)));
-    // Its lock and socket too: a running office would take the launch's hand-off.
-    QDir(home.path()).mkdir(QStringLiteral("XDG_RUNTIME_DIR"));
-    QFile::setPermissions(home.filePath(QStringLiteral("XDG_RUNTIME_DIR")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("XDG_RUNTIME_DIR")));
+    // Its lock and socket too, or a running office would take the launch's hand-off; on a memory
+    // file system where there is one, as a desktop's runtime folder is.
+    QTemporaryDir runtime(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/axwright-bench-XXXXXX")
+                                                                       : home.filePath(QStringLiteral("runtime-XXXXXX")));
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
