@@ -93,7 +93,11 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
     if (watch)
         watch(engine);
     openWindow(engine);
-    return app.exec();
+    const int status = app.exec();
+    // A window that never came up may leave the fonts still being listed; the application they
+    // belong to outlives that.
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }
 
 } // namespace OfficeStart
