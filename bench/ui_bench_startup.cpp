@@ -1,16 +1,17 @@
 // Start-up of the office to the first drawn frame of its opening screen, beside a minimal Qt Quick
-// window built the same way, timed as whole processes, alternately, in the same run.
+// window built the same way, as whole processes, alternately, in the same run. Each child is timed
+// from just before it is launched to its first frame, read on the monotonic clock it shares with
+// the parent; the time to its exit, teardown included, is a second figure.
 //
 //   ui_bench_startup                 times both (benchmark flags apply; --runs=N child runs of each)
-//   ui_bench_startup --child office  opens the office and exits at its first frame
-//   ui_bench_startup --child minimal opens a bare window and exits at its first frame
+//   ui_bench_startup --child office  opens the office, prints the clock at its first frame, exits
+//   ui_bench_startup --child minimal opens a bare window, prints the clock at its first frame, exits
 
 #include "OfficeStart.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -18,7 +19,10 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <numeric>
 
 Q_IMPORT_QML_PLUGIN(AxwrightPlugin)
@@ -28,7 +32,16 @@ namespace {
 int g_runs = 20;
 const char *g_self = nullptr;
 
-// The window's first frame ends the process.
+const char firstFrameMark[] = "first-frame-ns=";
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The window's first frame is noted on standard output, then ends the process.
 void exitAtFirstFrame(QQmlApplicationEngine &engine)
 {
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, qApp, [](QObject *object, const QUrl &) {
@@ -37,8 +50,18 @@ void exitAtFirstFrame(QQmlApplicationEngine &engine)
             QCoreApplication::exit(2);
             return;
         }
-        QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [] { QCoreApplication::exit(0); },
-                         Qt::QueuedConnection);
+        // Read on the thread that swapped, before anything else is queued.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, qApp,
+            [] {
+                static std::atomic_flag noted;
+                if (noted.test_and_set())
+                    return;
+                std::printf("%s%lld\n", firstFrameMark, static_cast<long long>(monotonicNs()));
+                std::fflush(stdout);
+                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
     });
 }
 
@@ -66,18 +89,36 @@ int minimal(int argc, char *argv[])
     return app.exec();
 }
 
-// One child process, from launch to exit, in milliseconds; negative when it failed.
-double timeChild(const QString &which, const QProcessEnvironment &environment)
+struct ChildTimes
+{
+    double firstFrameMs = -1; // negative when the child failed
+    double exitMs = -1;
+};
+
+// One child process, from just before its launch to its first frame and to its exit, in milliseconds.
+ChildTimes timeChild(const QString &which, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 launched = monotonicNs();
     process.start(QString::fromLocal8Bit(g_self), {QStringLiteral("--child"), which});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return -1;
-    return double(timer.nsecsElapsed()) / 1e6;
+    const bool finished = process.waitForFinished(60000);
+    const qint64 ended = monotonicNs();
+    ChildTimes times;
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return times;
+    for (const auto &line : process.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith(firstFrameMark))
+            continue;
+        bool ok = false;
+        const qint64 frame = line.mid(qsizetype(sizeof firstFrameMark - 1)).toLongLong(&ok);
+        if (ok && frame >= launched) {
+            times.firstFrameMs = double(frame - launched) / 1e6;
+            times.exitMs = double(ended - launched) / 1e6;
+        }
+    }
+    return times;
 }
 
 double median(std::vector<double> values)
@@ -108,17 +149,19 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
     timeChild(QStringLiteral("office"), environment);
     timeChild(QStringLiteral("minimal"), environment);
 
-    std::vector<double> office, minimal;
+    std::vector<double> office, minimal, officeExit, minimalExit;
     for (auto _ : state) {
         for (int i = 0; i < g_runs; ++i) {
-            const double a = timeChild(QStringLiteral("office"), environment);
-            const double b = timeChild(QStringLiteral("minimal"), environment);
-            if (a < 0 || b < 0) {
+            const auto a = timeChild(QStringLiteral("office"), environment);
+            const auto b = timeChild(QStringLiteral("minimal"), environment);
+            if (a.firstFrameMs < 0 || b.firstFrameMs < 0) {
                 state.SkipWithError("a child run failed");
                 return;
             }
-            office.push_back(a);
-            minimal.push_back(b);
+            office.push_back(a.firstFrameMs);
+            minimal.push_back(b.firstFrameMs);
+            officeExit.push_back(a.exitMs);
+            minimalExit.push_back(b.exitMs);
         }
         state.SetIterationTime(median(office) / 1000.0);
     }
@@ -126,6 +169,11 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
     state.counters["office_ms"] = officeMedian;
     state.counters["minimal_ms"] = minimalMedian;
     state.counters["ratio"] = minimalMedian > 0 ? officeMedian / minimalMedian : 0;
+    // To the process's exit, teardown included.
+    const double officeExitMedian = median(officeExit), minimalExitMedian = median(minimalExit);
+    state.counters["office_exit_ms"] = officeExitMedian;
+    state.counters["minimal_exit_ms"] = minimalExitMedian;
+    state.counters["exit_ratio"] = minimalExitMedian > 0 ? officeExitMedian / minimalExitMedian : 0;
     state.counters["runs"] = double(office.size());
 }
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
