@@ -1,6 +1,5 @@
 import QtQuick
 import Axwright
-import QtQuick.Window
 
 // The one shared text style: 14-point regular, every wrapped line centred in a column of at most
 // 460 points, always as tall as its lines need.

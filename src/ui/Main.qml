@@ -1,9 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
 import Axwright
 
-// The office's one window. Closing it, or quitting, during a run asks first.
-Basic.ApplicationWindow {
+// The office's one window. Closing it, or quitting, during a run asks first. Built on the bare
+// templates: the Basic style's window and separator add nothing the office does not set itself,
+// and importing that style costs the opening screen its whole module; the popups made later bring it.
+T.ApplicationWindow {
     id: window
     objectName: "office"
     title: "The Axwright"
@@ -49,7 +51,11 @@ Basic.ApplicationWindow {
                 text: "View Mortuary Rolls"
                 onTriggered: Engine.viewRollsFolder()
             }
-            Basic.MenuSeparator {
+            T.MenuSeparator {
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+                padding: 2
+                verticalPadding: 6
                 contentItem: Rectangle { implicitHeight: 1; color: Theme.ash; opacity: 0.5 }
             }
             OfficeMenuItem {
