@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 // Hands out one shared QString for equal texts read in one go: artists and albums repeat across
 // a library, and a long read then makes each of them once.
@@ -18,20 +18,14 @@ public:
     [[nodiscard]] static std::pair<QString, QString> textPair(std::string_view first, std::string_view second);
 
 private:
-    // Open addressing over a power-of-two table, looked up by the row's bytes as they stand:
-    // a read asks twice a row, and a probe of one slot beats a node-based map's bucket walk.
-    struct Slot
+    // Looked up by the row's bytes as they stand, without making a key first.
+    struct Hash
     {
-        size_t hash = 0;
-        bool used = false;
-        std::string utf8;
-        QString text;
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     // Past this many distinct texts, new ones are made without being kept.
     static constexpr size_t limit = 1 << 16;
 
-    void grow();
-
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
 };
