@@ -7,6 +7,7 @@
 #include <barrier>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -96,8 +97,15 @@ template<typename Step>
 void shareOut(qsizetype count, qsizetype threads, const Step &step)
 {
     std::vector<std::thread> others;
-    for (qsizetype t = 1; t < threads; ++t)
-        others.emplace_back([&step, t, threads, count] { step(count * t / threads, count * (t + 1) / threads); });
+    qsizetype made = 1;
+    try {
+        for (; made < threads; ++made)
+            others.emplace_back([&step, made, threads, count] { step(count * made / threads, count * (made + 1) / threads); });
+    } catch (const std::system_error &) {
+        // No more threads to be had: this one takes the shares of those not made.
+        for (qsizetype t = made; t < threads; ++t)
+            step(count * t / threads, count * (t + 1) / threads);
+    }
     step(0, count / threads);
     for (auto &other : others)
         other.join();
@@ -128,12 +136,24 @@ public:
         // and then they take the rows a stretch at a time until none are left.
         m_keysMade.emplace(threads, IndexKeys{this});
         for (qsizetype t = 0; t < threads; ++t) {
-            m_threads.emplace_back([this, t, threads] {
-                keySubjects(t, threads);
-                m_keysMade->arrive_and_wait();
-                matchRows();
-            });
+            try {
+                m_threads.emplace_back([this, t, threads] {
+                    keySubjects(t, threads);
+                    m_keysMade->arrive_and_wait();
+                    matchRows();
+                });
+            } catch (const std::system_error &) {
+                // No more threads to be had: this one makes the keys of those not made and
+                // arrives for them.
+                for (qsizetype missing = t; missing < threads; ++missing) {
+                    keySubjects(missing, threads);
+                    m_keysMade->arrive_and_drop();
+                }
+                break;
+            }
         }
+        if (m_threads.empty())
+            matchRows(); // the keys were indexed at this thread's last arrival
     }
     ~RowMatcher() { wait(); }
     RowMatcher(const RowMatcher &) = delete;

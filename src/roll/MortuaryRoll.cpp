@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <dirent.h>
@@ -565,12 +566,23 @@ bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt track
         encodeRows(sink, stretch == 0 ? &header : nullptr, stretch * perStretch,
                    std::min(count, (stretch + 1) * perStretch), trackAt);
     };
-    std::thread writer([&] { pipeline.write(); });
+    std::thread writer;
+    try {
+        writer = std::thread([&] { pipeline.write(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the roll is written as a short one is, all on this thread.
+        DirectSink sink(fd);
+        return encodeRows(sink, &header, 0, count, trackAt);
+    }
     // The caller encodes too; two threads at the least, even on one core, take turns well.
     const qsizetype encoders = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 2, 4);
     std::vector<std::thread> helpers;
-    for (qsizetype h = 1; h < std::min(encoders, stretches); ++h)
-        helpers.emplace_back([&] { pipeline.encode(encodeStretch); });
+    try {
+        for (qsizetype h = 1; h < std::min(encoders, stretches); ++h)
+            helpers.emplace_back([&] { pipeline.encode(encodeStretch); });
+    } catch (const std::system_error &) {
+        // Fewer helpers than hoped for: those made, and this thread, take every stretch still.
+    }
     pipeline.encode(encodeStretch);
     for (auto &helper : helpers)
         helper.join();

@@ -1,4 +1,5 @@
 #include "engine/Arrangement.h"
+#include "support/NoThreads.h"
 
 #include <QTest>
 
@@ -51,6 +52,43 @@ class TestArrangement : public QObject
             || !(row.strikeState == CondemnedTrack::StrikeState::pending()))
             return QStringLiteral("bad absent row ") + row.absentKey;
         return QStringLiteral("absent %1 %2:%3").arg(rest.left(dot), row.name, row.artist);
+    }
+
+    // 60,000 rows with a duplicate now and then, of a row some way back; three rows share each name.
+    static QList<CondemnedTrack> longBlock()
+    {
+        const int count = 60000;
+        QList<CondemnedTrack> rows;
+        rows.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const int track = i % 37 == 36 ? i - 20 : i; // a duplicate now and then, of a row some way back
+            CondemnedTrack row;
+            row.persistentID = QStringLiteral("P%1").arg(track);
+            row.name = QStringLiteral("Song %1").arg(track % 20000); // three rows share each name
+            row.artist = QStringLiteral("Band %1").arg(track % 7);
+            row.album = QStringLiteral("Album %1").arg(i); // tells a duplicate from its first
+            row.year = 1900 + i % 100;
+            row.time = QStringLiteral("%1:00").arg(i % 10);
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    // 3,000 subjects naming rows all through the long Block, some twice, some under two spellings,
+    // one in eleven absent.
+    static Warrant longWarrant()
+    {
+        Warrant under;
+        under.issuedAt = 5;
+        for (int s = 0; s < 3000; ++s) {
+            const int track = (s * 7919) % 25000;
+            if (s % 11 == 0)
+                under.subjects.append({QStringLiteral("c"), QStringLiteral("Nobody %1").arg(s), QStringLiteral("None")});
+            else
+                under.subjects.append({QStringLiteral("c"), QStringLiteral("SONG  %1").arg(track % 20000),
+                                       QStringLiteral("band %1").arg(track % 7)});
+        }
+        return under;
     }
 
 private Q_SLOTS:
@@ -194,30 +232,8 @@ private Q_SLOTS:
     // plain rule says: every row whole, in its place, found by its persistent ID.
     void aLongBlockSettlesAsTheRuleSays()
     {
-        const int count = 60000;
-        QList<CondemnedTrack> rows;
-        rows.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const int track = i % 37 == 36 ? i - 20 : i; // a duplicate now and then, of a row some way back
-            CondemnedTrack row;
-            row.persistentID = QStringLiteral("P%1").arg(track);
-            row.name = QStringLiteral("Song %1").arg(track % 20000); // three rows share each name
-            row.artist = QStringLiteral("Band %1").arg(track % 7);
-            row.album = QStringLiteral("Album %1").arg(i); // tells a duplicate from its first
-            row.year = 1900 + i % 100;
-            row.time = QStringLiteral("%1:00").arg(i % 10);
-            rows.append(row);
-        }
-        Warrant under;
-        under.issuedAt = 5;
-        for (int s = 0; s < 3000; ++s) {
-            const int track = (s * 7919) % 25000;
-            if (s % 11 == 0)
-                under.subjects.append({QStringLiteral("c"), QStringLiteral("Nobody %1").arg(s), QStringLiteral("None")});
-            else
-                under.subjects.append({QStringLiteral("c"), QStringLiteral("SONG  %1").arg(track % 20000),
-                                       QStringLiteral("band %1").arg(track % 7)});
-        }
+        const auto rows = longBlock();
+        const auto under = longWarrant();
 
         // The rule, plainly.
         QList<CondemnedTrack> distinct;
@@ -284,6 +300,25 @@ private Q_SLOTS:
         QCOMPARE(outcome.warrantNamedCount, namedRows);
         QCOMPARE(outcome.marked, named);
         QVERIFY(absent > 0 && named.size() > 1000);
+    }
+
+    // Where no thread can be had, a long Block settles all the same, on the reading thread alone.
+    void aLongBlockNeedsNoThread()
+    {
+        const auto rows = longBlock();
+        const auto under = longWarrant();
+        const auto shared = settleRead(rows, under, {});
+        std::optional<ReadOutcome> alone;
+        {
+            NoThreads noThreads;
+            QVERIFY(noThreads.inForce());
+            alone = settleRead(rows, under, {});
+        }
+        QCOMPARE(alone->roster.size(), shared.roster.size());
+        for (qsizetype i = 0; i < shared.roster.size(); ++i)
+            QCOMPARE(describe(alone->roster.at(i)), describe(shared.roster.at(i)));
+        QCOMPARE(alone->marked, shared.marked);
+        QCOMPARE(alone->warrantNamedCount, shared.warrantNamedCount);
     }
 
     void absentSubjectsAreNeverMarked()

@@ -1,5 +1,6 @@
 #include "roll/MortuaryRoll.h"
 #include "support/LogCapture.h"
+#include "support/NoThreads.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -660,6 +661,29 @@ private Q_SLOTS:
                                       .arg(nameOf(i))
                                       .arg(i % 97)
                                       .arg(1900 + i % 100);
+            if (text.at(10 + i) != expected)
+                QFAIL(qPrintable(QStringLiteral("row %1 reads \"%2\"").arg(i).arg(text.at(10 + i))));
+        }
+    }
+
+    // Where no thread can be had, a long roll is still written whole, on the sealing thread alone.
+    void aLongRollNeedsNoThread()
+    {
+        const int count = 30000;
+        QList<CondemnedTrack> condemned;
+        for (int i = 1; i <= count; ++i)
+            condemned << track(QStringLiteral("Song %1").arg(i), "Artist", "Album", 2001, "3:00");
+        std::optional<Expected<MortuaryRoll, QString>> roll;
+        {
+            NoThreads noThreads;
+            QVERIFY(noThreads.inForce());
+            roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
+        }
+        QVERIFY2(*roll, qPrintable(*roll ? QString() : roll->error()));
+        const auto text = lines(contents((*roll)->fileURL()));
+        QCOMPARE(text.size(), 11 + count);
+        for (int i = 1; i <= count; ++i) {
+            const auto expected = QStringLiteral("%1  Song %2 · Artist · Album · 2001 · 3:00").arg(i, 3, 10, QChar(u'0')).arg(i);
             if (text.at(10 + i) != expected)
                 QFAIL(qPrintable(QStringLiteral("row %1 reads \"%2\"").arg(i).arg(text.at(10 + i))));
         }
