@@ -47,20 +47,9 @@ T.Button {
         border.color: Theme.bone
     }
 
-    // The tip is made the first time the pointer comes to a button with help, from a file of its
-    // own, so that neither the tips nor the style they are drawn in cost a screen that opens.
-    // Made hidden, then bound, it opens after its delay as any later hover's does.
-    property QtObject helpTip: null
-    onHoveredChanged: {
-        if (!hovered || help.length === 0 || helpTip)
-            return
-        const component = Qt.createComponent(Qt.resolvedUrl("HelpTip.qml"))
-        if (component.status !== Component.Ready) {
-            console.warn(component.errorString())
-            return
-        }
-        helpTip = component.createObject(button, { objectName: "helpTip", text: Qt.binding(() => button.help) })
-        helpTip.visible = Qt.binding(() => button.hovered && button.help.length > 0)
+    HelpOnHover {
+        control: button
+        help: button.help
     }
 
     // Only what a pointer could do: a hidden or disabled button is out of reach of the keyboard
