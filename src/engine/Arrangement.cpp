@@ -118,7 +118,7 @@ class RowMatcher
 {
 public:
     // On `threads` threads of its own, which the caller may join with help(); on the caller's,
-    // before returning, when there are none.
+    // before returning, when there are none or none could be started.
     RowMatcher(const QList<CondemnedTrack> &block, const Warrant &under, qsizetype threads)
         : m_block(block), m_under(under)
     {
@@ -126,31 +126,25 @@ public:
             return;
         m_subjectKeys.resize(size_t(under.subjects.size()));
         m_rowSlots.assign(size_t(block.size()), FlatIndex::none);
-        if (threads < 1) {
-            keySubjects(0, 1);
-            m_keys = SubjectKeys(std::move(m_subjectKeys));
-            matchRows();
-            return;
-        }
         // Each thread makes its share of the warrant's keys; the last to finish indexes them all,
         // and then they take the rows a stretch at a time until none are left.
-        m_keysMade.emplace(threads, IndexKeys{this});
-        for (qsizetype t = 0; t < threads; ++t) {
-            try {
-                m_threads.emplace_back([this, t, threads] {
-                    keySubjects(t, threads);
+        const qsizetype shares = std::max<qsizetype>(threads, 1);
+        m_keysMade.emplace(shares, IndexKeys{this});
+        try {
+            for (qsizetype t = 0; t < threads; ++t) {
+                m_threads.emplace_back([this, t, shares] {
+                    keySubjects(t, shares);
                     m_keysMade->arrive_and_wait();
                     matchRows();
                 });
-            } catch (const std::system_error &) {
-                // No more threads to be had: this one makes the keys of those not made and
-                // arrives for them.
-                for (qsizetype missing = t; missing < threads; ++missing) {
-                    keySubjects(missing, threads);
-                    m_keysMade->arrive_and_drop();
-                }
-                break;
             }
+        } catch (const std::system_error &) {
+            // No more threads to be had: this one does for those not made.
+        }
+        // The shares no thread took are made here, arriving for each.
+        for (auto missing = qsizetype(m_threads.size()); missing < shares; ++missing) {
+            keySubjects(missing, shares);
+            m_keysMade->arrive_and_drop();
         }
         if (m_threads.empty())
             matchRows(); // the keys were indexed at this thread's last arrival

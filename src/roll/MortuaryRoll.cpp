@@ -555,12 +555,14 @@ private:
 template<typename TrackAt>
 bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt trackAt)
 {
-    constexpr qsizetype perStretch = RollPipeline::rowsPerStretch;
-    const qsizetype stretches = std::max<qsizetype>(1, (count + perStretch - 1) / perStretch);
-    if (stretches == 1) {
+    const auto writeHere = [&] {
         DirectSink sink(fd);
         return encodeRows(sink, &header, 0, count, trackAt);
-    }
+    };
+    constexpr qsizetype perStretch = RollPipeline::rowsPerStretch;
+    const qsizetype stretches = std::max<qsizetype>(1, (count + perStretch - 1) / perStretch);
+    if (stretches == 1)
+        return writeHere();
     RollPipeline pipeline(fd, stretches);
     const auto encodeStretch = [&](auto &sink, qsizetype stretch) {
         encodeRows(sink, stretch == 0 ? &header : nullptr, stretch * perStretch,
@@ -571,8 +573,7 @@ bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt track
         writer = std::thread([&] { pipeline.write(); });
     } catch (const std::system_error &) {
         // No thread to be had: the roll is written as a short one is, all on this thread.
-        DirectSink sink(fd);
-        return encodeRows(sink, &header, 0, count, trackAt);
+        return writeHere();
     }
     // The caller encodes too; two threads at the least, even on one core, take turns well.
     const qsizetype encoders = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 2, 4);
