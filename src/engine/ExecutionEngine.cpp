@@ -131,8 +131,6 @@ void ExecutionEngine::setCeremonyShown(bool shown)
     if (m_ceremonyShown == shown)
         return;
     m_ceremonyShown = shown;
-    if (shown)
-        m_writRevision = m_marksRevision;
     Q_EMIT ceremonyShownChanged();
 }
 
@@ -470,8 +468,6 @@ void ExecutionEngine::sealCompleted()
 {
     if (!m_ceremonyShown || m_phase != Phase::roster() || m_marked.isEmpty() || runUnderWay())
         return;
-    if (m_marksRevision != m_writRevision)
-        return; // the writ was drawn on other marks
 
     auto subjects = std::make_shared<RunSubjects>();
     subjects->rows = markedRows();

@@ -230,7 +230,6 @@ private:
     bool m_runUnderWay = false;
     quint64 m_readGeneration = 0; // the latest read begun
     quint64 m_marksRevision = 0;
-    quint64 m_writRevision = 0; // the marks revision the open writ was drawn on
     std::unique_ptr<MusicScripting> m_scripting;
     RosterModel *m_rosterModel = nullptr;
     WarrantOffice *m_office = nullptr;
