@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-// Every step below is one pass with one lookup per row, and the rows are put in their places by
-// swaps where they lie, so a read of a long Block never holds two rosters.
+// Every step below is one pass with one lookup per row, and the rows are moved to their places
+// where they lie, so a read of a long Block never holds two rosters.
 
 namespace {
 
@@ -21,20 +21,20 @@ bool holdFirst(RowIndex &index, const QString &id, int row)
     return true;
 }
 
-// The first of every persistent ID kept, in order; `rowIDs` gives each its row among those kept.
-void dropDuplicates(QList<CondemnedTrack> &tracks, RowIndex &rowIDs)
+// The first row of every persistent ID by that ID; the rows after it that repeat it are flagged.
+// Empty when there are none.
+std::vector<char> flagDuplicates(const QList<CondemnedTrack> &rows, RowIndex &rowIDs)
 {
-    rowIDs.reserve(tracks.size());
-    CondemnedTrack *const rows = tracks.data();
-    int kept = 0;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (!holdFirst(rowIDs, rows[i].persistentID, kept))
-            continue; // seen before: the first occurrence wins
-        if (kept != i)
-            rows[kept] = std::move(rows[i]);
-        ++kept;
+    rowIDs.reserve(rows.size());
+    std::vector<char> duplicate;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (holdFirst(rowIDs, rows.at(i).persistentID, int(i)))
+            continue;
+        if (duplicate.empty())
+            duplicate.assign(size_t(rows.size()), 0);
+        duplicate[size_t(i)] = 1;
     }
-    tracks.resize(kept);
+    return duplicate;
 }
 
 // `key` is the subject's matching key.
@@ -48,18 +48,22 @@ QString absentKey(int number, QStringView key)
 }
 
 // Where each row goes: the warrant's subjects first (their rows, or an absent entry), then the rest
-// in Block order.
+// in Block order, then the duplicates, which are cut off.
 struct Placement
 {
-    std::vector<int> destination; // by row, the absent entries' included
+    std::vector<int> destination; // by row of the Block
+    QList<CondemnedTrack> front;  // the warrant's section: its absent entries made, its rows to come
     QSet<QString> named;
     int namedRows = 0;
+    int kept = 0; // rows before the duplicates
 };
 
-// Matches the rows against the warrant and appends an absent entry for each subject no row answers.
-Placement place(QList<CondemnedTrack> &rows, const Warrant &under)
+// Matches the rows against the warrant, and makes an absent entry for each subject no row answers.
+// `duplicate` flags the rows to cut off, or is empty.
+Placement place(const QList<CondemnedTrack> &rows, const std::vector<char> &duplicate, const Warrant &under)
 {
     const auto count = rows.size();
+    const auto skipped = [&](qsizetype i) { return !duplicate.empty() && duplicate[size_t(i)]; };
     Placement result;
     result.destination.assign(size_t(count), unplaced);
     int position = 0;
@@ -73,6 +77,7 @@ Placement place(QList<CondemnedTrack> &rows, const Warrant &under)
             QList<int> rows;
         };
         std::vector<Group> groups;
+        groups.reserve(size_t(under.subjects.size()));
         QHash<QString, int> groupOf;
         groupOf.reserve(under.subjects.size());
         for (qsizetype s = 0; s < under.subjects.size(); ++s) {
@@ -81,28 +86,19 @@ Placement place(QList<CondemnedTrack> &rows, const Warrant &under)
                 groups.push_back(Group{std::move(key), s, {}});
         }
         QString key; // one buffer serves every row's key
-        int absentCount = int(groups.size());
         for (qsizetype i = 0; i < count; ++i) {
+            if (skipped(i))
+                continue;
             Warrant::keyInto(key, rows.at(i).name, rows.at(i).artist);
             const auto group = groupOf.constFind(key);
             if (group == groupOf.cend())
                 continue;
-            auto &matching = groups[size_t(*group)].rows;
-            if (matching.isEmpty())
-                --absentCount;
-            matching.append(int(i));
+            groups[size_t(*group)].rows.append(int(i));
         }
-        rows.reserve(count + absentCount);
-        int absent = 0;
+        std::vector<std::pair<int, const Group *>> absent; // by position
         for (const auto &group : groups) {
             if (group.rows.isEmpty()) {
-                const auto &subject = under.subjects.at(group.subject);
-                CondemnedTrack missing;
-                missing.name = subject.name;
-                missing.artist = subject.artist;
-                missing.absentKey = absentKey(++absent, group.key);
-                rows.append(std::move(missing));
-                result.destination.push_back(position++);
+                absent.emplace_back(position++, &group);
                 continue;
             }
             for (const int row : group.rows) {
@@ -111,33 +107,80 @@ Placement place(QList<CondemnedTrack> &rows, const Warrant &under)
             }
         }
         result.namedRows = position;
+        result.front.resize(position);
+        for (qsizetype a = 0; a < qsizetype(absent.size()); ++a) {
+            const auto &[at, group] = absent[size_t(a)];
+            auto &missing = result.front[at];
+            missing.name = under.subjects.at(group->subject).name;
+            missing.artist = under.subjects.at(group->subject).artist;
+            missing.absentKey = absentKey(int(a) + 1, group->key);
+        }
     }
     for (qsizetype i = 0; i < count; ++i) {
-        if (result.destination[size_t(i)] == unplaced)
+        if (result.destination[size_t(i)] == unplaced && !skipped(i))
+            result.destination[size_t(i)] = position++;
+    }
+    result.kept = position;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (skipped(i))
             result.destination[size_t(i)] = position++;
     }
     return result;
 }
 
-// Every row to its place, by swaps along each cycle of the placement.
-void rearrange(QList<CondemnedTrack> &rows, std::vector<int> destination)
+// Every row to its place, the duplicates cut off. The warrant's section is gathered aside (it is
+// small); the rest keep their order, so each of them can go straight to its place: those bound up
+// the list in order, then those bound down it, the last first. Every place is free by the time its
+// row arrives.
+void rearrange(QList<CondemnedTrack> &rows, Placement &placement)
 {
-    CondemnedTrack *const data = rows.data();
-    for (int i = 0; i < int(destination.size()); ++i) {
-        while (destination[size_t(i)] != i) {
-            const int to = destination[size_t(i)];
-            std::swap(data[i], data[to]);
-            std::swap(destination[size_t(i)], destination[size_t(to)]);
-        }
+    const auto &destination = placement.destination;
+    const int named = placement.namedRows;
+    const int kept = placement.kept;
+    const auto count = rows.size();
+    const auto isRest = [&](qsizetype i) { return destination[size_t(i)] >= named && destination[size_t(i)] < kept; };
+    auto &front = placement.front;
+    CondemnedTrack *data = rows.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (destination[size_t(i)] < named)
+            front[destination[size_t(i)]] = std::move(data[i]);
     }
+    if (kept > rows.capacity()) {
+        // Room for the absent entries, once and no more. The rows are moved over: QList::reserve
+        // would copy each of them.
+        QList<CondemnedTrack> longer;
+        longer.reserve(kept);
+        for (qsizetype i = 0; i < count; ++i)
+            longer.append(std::move(data[i]));
+        longer.resize(kept);
+        rows = std::move(longer);
+        data = rows.data();
+    } else if (kept > count) {
+        rows.resize(kept);
+        data = rows.data();
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        if (isRest(i) && destination[size_t(i)] < i)
+            data[destination[size_t(i)]] = std::move(data[i]);
+    }
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        if (isRest(i) && destination[size_t(i)] > i)
+            data[destination[size_t(i)]] = std::move(data[i]);
+    }
+    for (int k = 0; k < named; ++k)
+        data[k] = std::move(front[k]);
+    rows.resize(kept);
 }
 
 } // namespace
 
 QList<CondemnedTrack> Arrangement::withoutDuplicates(QList<CondemnedTrack> tracks)
 {
+    static const Warrant noWarrant;
     RowIndex rowIDs;
-    dropDuplicates(tracks, rowIDs);
+    const auto duplicate = flagDuplicates(tracks, rowIDs);
+    auto placement = place(tracks, duplicate, noWarrant);
+    rearrange(tracks, placement);
     return tracks;
 }
 
@@ -155,8 +198,8 @@ RowIndex Arrangement::rowsByID(const QList<CondemnedTrack> &roster)
 
 Arrangement Arrangement::arrange(QList<CondemnedTrack> block, const Warrant &under)
 {
-    auto placement = place(block, under);
-    rearrange(block, std::move(placement.destination));
+    auto placement = place(block, {}, under);
+    rearrange(block, placement);
     return Arrangement{std::move(block), std::move(placement.named), placement.namedRows};
 }
 
@@ -165,13 +208,13 @@ ReadOutcome settleRead(QList<CondemnedTrack> tracks, const std::optional<Warrant
     ReadOutcome outcome;
     // Every row read by its persistent ID, the nameless one among them; an absent subject is no row read.
     auto &rowIDs = outcome.rowIndex;
-    dropDuplicates(tracks, rowIDs);
+    const auto duplicate = flagDuplicates(tracks, rowIDs);
 
     static const Warrant noWarrant;
-    auto placement = place(tracks, standing ? *standing : noWarrant);
+    auto placement = place(tracks, duplicate, standing ? *standing : noWarrant);
     for (int &row : rowIDs)
         row = placement.destination[size_t(row)];
-    rearrange(tracks, std::move(placement.destination));
+    rearrange(tracks, placement);
     outcome.warrantNamedCount = placement.namedRows;
 
     auto &marked = outcome.marked;
