@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStringBuilder>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -109,11 +110,14 @@ QString plural(qsizetype count, const char *word)
     return QString::number(count) + u' ' + QLatin1StringView(word) + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-void appendNumber(QString &out, qint64 number)
+// A number's decimal digits, in the buffer given.
+QStringView digits(qint64 number, char16_t (&buffer)[24])
 {
-    char digits[24];
-    const char *const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(QLatin1StringView(digits, end));
+    char text[24];
+    const char *const end = std::to_chars(text, text + sizeof text, number).ptr;
+    for (qsizetype i = 0; i < end - text; ++i)
+        buffer[i] = char16_t(text[i]);
+    return QStringView(buffer, end - text);
 }
 
 // "%03d", without the cost of a format parser on every row.
@@ -123,42 +127,37 @@ void appendPadded(QString &out, qint64 number)
         out.append(QLatin1StringView("00"));
     else if (number >= 0 && number < 100)
         out.append(u'0');
-    appendNumber(out, number);
+    char16_t buffer[24];
+    out.append(digits(number, buffer));
 }
 
-// Outside text: verbatim but for the characters that end a line, which become the line mark.
-void appendOneLine(QString &out, QStringView text)
+// "%03d": the zeros that pad a number to three digits.
+QStringView paddingOf(qint64 number)
 {
-    const qsizetype from = out.size();
-    out.append(text);
-    QChar *const appended = out.data() + from;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (breaksLine(appended[i].unicode()))
-            appended[i] = QChar(lineMark);
-    }
+    if (number >= 0 && number < 10)
+        return u"00";
+    if (number >= 0 && number < 100)
+        return u"0";
+    return {};
 }
 
 void appendRow(QString &out, qsizetype number, const CondemnedTrack &track)
 {
     const QStringView between = u" \u00B7 ";
-    appendPadded(out, number);
-    out.append(QLatin1StringView("  "));
-    appendOneLine(out, track.name);
-    out.append(between);
-    appendOneLine(out, track.artist);
-    out.append(between);
-    appendOneLine(out, track.album);
-    out.append(between);
-    if (track.year >= 1)
-        appendNumber(out, track.year);
-    else
-        out.append(QStringView(u"\u00B7\u00B7\u00B7\u00B7"));
-    out.append(between);
-    if (track.time.isEmpty())
-        out.append(QStringView(u"\u00B7:\u00B7\u00B7"));
-    else
-        appendOneLine(out, track.time);
-    out.append(u'\n');
+    char16_t numberDigits[24], yearDigits[24];
+    const QStringView year = track.year >= 1 ? digits(track.year, yearDigits) : QStringView(u"\u00B7\u00B7\u00B7\u00B7");
+    const QStringView time = track.time.isEmpty() ? QStringView(u"\u00B7:\u00B7\u00B7") : QStringView(track.time);
+    const qsizetype from = out.size();
+    out += paddingOf(number) % digits(number, numberDigits) % QStringView(u"  ") % track.name % between % track.artist
+           % between % track.album % between % year % between % time;
+    // Every character of the outside texts that would end a line becomes the line mark; the fixed
+    // parts hold none.
+    QChar *const end = out.data() + out.size();
+    for (QChar *c = out.data() + from; c != end; ++c) {
+        if (breaksLine(c->unicode()))
+            *c = QChar(lineMark);
+    }
+    out += u'\n';
 }
 
 QString rollHeader(qsizetype count, const std::optional<QDateTime> &byWarrant, const QDateTime &at)
