@@ -79,7 +79,7 @@ void ExecutionEngine::setPhase(const Phase &phase)
 }
 
 void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                                  int warrantNamedCount, bool marksFromRoster, FlatIndex *rowIndex)
+                                  int warrantNamedCount, bool marksFromRoster, RowIndex *rowIndex)
 {
     marksMoved();
     const bool namedMoved = m_warrantNamedCount != warrantNamedCount;
@@ -202,9 +202,8 @@ void ExecutionEngine::resetRunState()
 int ExecutionEngine::rowOf(const QString &persistentID) const
 {
     if (persistentID.isEmpty())
-        return FlatIndex::none;
-    return m_rowOf.find(FlatIndex::hashOf(persistentID),
-                        [&](int row) { return m_roster.at(row).persistentID == persistentID; });
+        return noRow;
+    return m_rowOf.value(persistentID, noRow);
 }
 
 // ---- Tallies -------------------------------------------------------------------------------------
@@ -236,7 +235,7 @@ void ExecutionEngine::refreshMarkedRows()
     }
     for (const auto &id : m_marked) {
         const int row = rowOf(id);
-        if (row != FlatIndex::none)
+        if (row != noRow)
             m_markedRow[size_t(row)] = 1;
     }
 }
@@ -427,7 +426,7 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
     if (m_phase != Phase::roster() || track.persistentID.isEmpty())
         return;
     const int row = rowOf(track.persistentID);
-    if (row == FlatIndex::none)
+    if (row == noRow)
         return; // only roster tracks can ever be marked
     const bool marking = !m_marked.contains(track.persistentID);
     marksMoved();
@@ -617,7 +616,7 @@ void ExecutionEngine::answerWaitingQuit()
 void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &persistentID)
 {
     const int row = rowOf(persistentID);
-    if (row == FlatIndex::none)
+    if (row == noRow)
         return;
     auto &track = m_roster[row];
     const auto before = track.strikeState;
