@@ -229,7 +229,7 @@ private Q_SLOTS:
             << QByteArray("Two.wav\nOne.wav\nTwo.wav\n") << QStringList{"Two|Artist|0:02", "One||0:01", "Two|Artist|0:02"};
         QTest::addRow("a missing file, from its #EXTINF")
             << QByteArray("#EXTM3U\n#EXTINF:61,Gone Band - Gone Song\nGone/Gone.wav\nOne.wav\n")
-            << QStringList{"Gone Song|Gone Band|1:01", "One||0:01"};
+            << QStringList{"Gone Song|Gone Band|", "One||0:01"};
         QTest::addRow("a missing file, from its name")
             << QByteArray("#EXTINF:-1,\nGone/Gone Song.flac\n") << QStringList{"Gone Song||"};
         QTest::addRow("a file without tags, from its name") << QByteArray("Noise.wav\n") << QStringList{"Noise||"};
@@ -362,7 +362,8 @@ private Q_SLOTS:
         // The Block loses the struck file's entry and nothing else; otherwise it is left as it was.
         // A rewrite begun and given up leaves nothing of itself behind.
         QCOMPARE(QDir(m_music).entryList({QStringLiteral("The Block.m3u8?*")}, QDir::Files | QDir::Hidden), QStringList{});
-        if (moved && change != QLatin1String("unlist"))
+        // A file found gone leaves The Block as a struck one does.
+        if ((moved || change == QLatin1String("remove")) && change != QLatin1String("unlist"))
             QCOMPARE(contents(block()), QByteArray("#EXTM3U\nOther.wav\n"));
         else
             QCOMPARE(contents(block()), before);

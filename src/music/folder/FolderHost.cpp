@@ -64,7 +64,8 @@ BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, cons
         item.year = tags->year;
         item.seconds = tags->seconds;
     } else if (!track.exists) {
-        // A file that is gone is known only by what the playlist says of it: "artist - title".
+        // A file that is gone is shown as a subject the library lacks, known only by what the
+        // playlist says of it: "artist - title", no album, year or time.
         const Playlist::Info info = playlist.infoOf(entry);
         const qsizetype dash = info.title.indexOf(QLatin1String(" - "));
         if (dash > 0) {
@@ -73,7 +74,6 @@ BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, cons
         } else {
             item.name = info.title;
         }
-        item.seconds = info.seconds;
     }
     if (item.name.isEmpty())
         item.name = nameOf(track, tags);

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -54,14 +55,21 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// The name of the n-th try: the file's own name, then "stem.n.ext".
-QByteArray candidate(const QByteArray &name, int n)
+// The name of the n-th try: the file's own name, then "stem.n.ext", its stem shortened (never
+// inside a UTF-8 sequence) to fit in `longest` bytes; the info file's Path= keeps the real name.
+QByteArray candidate(const QByteArray &name, int n, qsizetype longest)
 {
     if (n == 1)
         return name;
     const qsizetype dot = name.lastIndexOf('.');
-    const qsizetype stem = dot > 0 ? dot : name.size();
-    return name.left(stem) + '.' + QByteArray::number(n) + name.mid(stem);
+    const qsizetype stemEnd = dot > 0 ? dot : name.size();
+    const QByteArray suffix = '.' + QByteArray::number(n) + name.mid(stemEnd);
+    qsizetype stem = std::min(stemEnd, longest - suffix.size());
+    while (stem > 0 && stem < stemEnd && (uchar(name[stem]) & 0xC0) == 0x80)
+        --stem;
+    if (stem <= 0)
+        return {};
+    return name.left(stem) + suffix;
 }
 
 bool sameFile(const struct stat &status, const FreedesktopTrash::Subject &subject)
@@ -177,10 +185,10 @@ Expected<FreedesktopTrash::Trashed, QString> FreedesktopTrash::moveInto(const Pl
             .arg(nameMax - infoSuffix.size());
     const QByteArray text = infoText(subject.path, QDateTime::currentDateTime().toString(Qt::ISODate).left(19));
     for (int n = 1; n <= mostCandidates; ++n) {
-        const QByteArray name = candidate(subject.name, n);
-        const QByteArray infoName = name + infoSuffix;
-        if (infoName.size() > nameMax)
+        const QByteArray name = candidate(subject.name, n, nameMax - infoSuffix.size());
+        if (name.isEmpty())
             return QStringLiteral("the Trash holds too many files of its name");
+        const QByteArray infoName = name + infoSuffix;
         // The info file is claimed first: its name is the Trash's lock on the file's name.
         const int infoFd = ::openat(place.info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (infoFd < 0 && errno == EEXIST)
