@@ -163,7 +163,7 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::readBlock()
     const MusicFolder folder(m_folder);
     if (auto failure = unreadable(folder))
         return *failure;
-    m_root = FolderRoot::open(folder.canonicalRoot());
+    m_root = FolderRoot::open(folder.canonicalRoot(), folder.root());
     if (!m_root)
         return info(generalError, musicError + QStringLiteral("The music folder %1 cannot be read.").arg(folder.root()));
     const auto block = folder.blockPath();
@@ -237,7 +237,7 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
     if (auto failure = unreadable(folder))
         return *failure;
     if (!m_root)
-        m_root = FolderRoot::open(folder.canonicalRoot());
+        m_root = FolderRoot::open(folder.canonicalRoot(), folder.root());
     // The folder is the one that was read, to the end of the run: one re-pointed since is no
     // longer the folder the sentence was passed on.
     if (!m_root || !m_root->stillNamed())
@@ -290,6 +290,10 @@ Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &argum
     };
     if (!target->exists)
         return gone();
+    if (!target->path.startsWith(m_root->path() + QLatin1Char('/')))
+        return info(generalError, musicError
+                                      + QStringLiteral("%1 lies outside the music folder %2 as it was read; nothing outside it is deleted.")
+                                            .arg(target->path, m_root->path()));
     int error = 0;
     const auto file = VerifiedFile::open(*m_root, target->path.mid(m_root->path().size() + 1), &error);
     if (!file && error == ENOENT)

@@ -13,19 +13,21 @@
 class FolderRoot
 {
 public:
-    // The folder at this canonical path, or the error number of why it cannot be opened.
-    [[nodiscard]] static std::optional<FolderRoot> open(const QString &canonical, int *error = nullptr);
+    // The folder at this canonical path, named so by the setting (which may be a link to it),
+    // or the error number of why it cannot be opened.
+    [[nodiscard]] static std::optional<FolderRoot> open(const QString &canonical, const QString &named = {}, int *error = nullptr);
 
     [[nodiscard]] int fd() const { return m_fd.get(); }
     [[nodiscard]] const QString &path() const { return m_path; }
-    // Whether the path still names the folder that was opened.
+    // Whether the name the setting gives still leads to the folder that was opened.
     [[nodiscard]] bool stillNamed() const;
 
 private:
-    FolderRoot(UniqueFd fd, QString path, dev_t device, ino_t inode);
+    FolderRoot(UniqueFd fd, QString path, QString named, dev_t device, ino_t inode);
 
     UniqueFd m_fd;
     QString m_path;
+    QString m_named;
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };
