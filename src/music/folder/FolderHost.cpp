@@ -82,7 +82,12 @@ BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, cons
 
 } // namespace
 
-FolderHost::FolderHost(QString folder) : m_folder(std::move(folder)) {}
+FolderHost::FolderHost(QString folder) : m_folder(std::move(folder))
+{
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(std::chrono::seconds(1));
+    QObject::connect(&m_quiet, &QTimer::timeout, [this] { writeRemovalsIfDue(); });
+}
 
 FolderHost::~FolderHost()
 {
@@ -109,8 +114,11 @@ std::optional<QString> FolderHost::writeRemovals()
 
 void FolderHost::writeRemovalsIfDue()
 {
-    if (!m_removals.due())
+    if (!m_removals.due()) {
+        if (m_removals.pending())
+            m_quiet.start();
         return;
+    }
     if (const auto failure = writeRemovals())
         qCWarning(lcMusic, "The struck files rest in the Trash, but %s", qUtf8Printable(*failure));
 }

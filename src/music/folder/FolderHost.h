@@ -7,6 +7,7 @@
 #include "music/folder/MusicFolder.h"
 
 #include <QHash>
+#include <QTimer>
 #include <optional>
 
 // A music folder of this desktop as Music: it compiles only the office's own script and answers
@@ -44,6 +45,9 @@ private:
     std::optional<FolderRoot> m_root;
     FreedesktopTrash m_trash;
     BlockRemovals m_removals;
+    // The run's end as this host can see it: a second without a strike, on the thread whose
+    // events it runs on.
+    QTimer m_quiet;
     // What the last read found, kept as it came, looked up by the first strike after it.
     struct ReadEntry
     {
