@@ -1,9 +1,13 @@
 #pragma once
 
 #include "music/ScriptHost.h"
+#include "music/folder/BlockRemovals.h"
+#include "music/folder/FolderRoot.h"
+#include "music/folder/FreedesktopTrash.h"
 #include "music/folder/MusicFolder.h"
 
 #include <QHash>
+#include <QTimer>
 #include <optional>
 
 // A music folder of this desktop as Music: it compiles only the office's own script and answers
@@ -16,6 +20,8 @@ public:
     static constexpr int syntaxError = -2741;  // errOSASyntaxError: a script it cannot compile
 
     explicit FolderHost(QString folder);
+    // The struck files' entries still on The Block are taken off before the host goes.
+    ~FolderHost() override;
     // The folder the setting names; unset, the desktop's Music folder when it holds The Block's
     // playlist. No maker otherwise.
     [[nodiscard]] static ScriptHostMaker choose(const QString &setting);
@@ -29,8 +35,19 @@ private:
     // The folder, when it can be read; else the error that says so.
     std::optional<ScriptErrorInfo> unreadable(const MusicFolder &folder) const;
 
+    // Takes the struck files' entries off The Block now; why it could not, if it could not.
+    std::optional<QString> writeRemovals();
+    void writeRemovalsIfDue();
+
     QString m_folder;
     bool m_compiled = false;
+    // The folder as the last read found it, kept for the strikes that follow.
+    std::optional<FolderRoot> m_root;
+    FreedesktopTrash m_trash;
+    BlockRemovals m_removals;
+    // The run's end as this host can see it: a second without a strike, on the thread whose
+    // events it runs on.
+    QTimer m_quiet;
     // What the last read found, kept as it came, looked up by the first strike after it.
     struct ReadEntry
     {
