@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QWindow>
 #include <utility>
 
 AppShell &AppShell::shared()
@@ -175,6 +176,26 @@ AppShell::ReturnAction AppShell::comeBack(ExecutionEngine *engine, WarrantOffice
     else if (action == ReturnAction::Refresh && office)
         office->startRefresh();
     return action;
+}
+
+void AppShell::bringForward(const QString &activationToken)
+{
+    // On Wayland a window comes forward only with a token the desktop handed out; Qt's
+    // activation takes it from the environment, once.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (auto *window : windows) {
+        const auto type = window->type();
+        const bool takesFocus = !(window->flags() & Qt::WindowDoesNotAcceptFocus)
+                                && (type == Qt::Window || type == Qt::Dialog);
+        if (!window->isVisible() || !takesFocus)
+            continue;
+        if (window->windowStates() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 void AppShell::openAutomationSettings()

@@ -61,6 +61,9 @@ public:
     // Does what returnAction() says for the engine as it stands: coming back to the window, a URL
     // handed over and a second launch all go through here. A null office refreshes nothing.
     static ReturnAction comeBack(ExecutionEngine *engine, WarrantOffice *office);
+    // Every window of the office to the front, out of the dock if minimised. token: the desktop's
+    // activation token for this, where it gave one (a notification's action, a launch's).
+    static void bringForward(const QString &activationToken = QString());
     // The pane that governs Music's automation consent on this desktop; empty where there is none.
     [[nodiscard]] static QUrl automationSettingsURL();
     // The notice for a phase that moved from before to after: the verdict and the tally, the aftermath's

@@ -577,7 +577,7 @@ void CeremonyTest::theSealStrikesWhatTheWritShowed()
     QVERIFY(before.contains(late));
 
     if (meanwhile == "url") {
-        SingleInstance office(m_engine.get(), m_home.path(), nullptr, m_office.get());
+        SingleInstance office(m_engine.get(), QDBusConnection::sessionBus(), nullptr, m_office.get());
         QCOMPARE(office.answer(SingleInstance::Request::Open), AppShell::ReturnAction::Nothing);
     } else if (meanwhile == "return") {
         QCOMPARE(AppShell::comeBack(m_engine.get(), m_office.get()), AppShell::ReturnAction::Nothing);
