@@ -1,5 +1,6 @@
 #include "Capture.h"
 
+#include "WindowPlacement.h"
 #include "demo/AxwrightDemo.h"
 #include "records/DemoFlag.h"
 
@@ -105,6 +106,13 @@ QQuickWindow *Capture::findWindow()
 
 void Capture::applyFrame(QQuickWindow *window, const Frame &frame)
 {
+    // A demonstration on screen takes the capture's frame as far as the screen holds it; only a
+    // picture needs its exact size.
+    if (!frame.contentSize) {
+        WindowPlacement::fitFrame(window, frame.frame);
+        window->update();
+        return;
+    }
     // The frame includes whatever the window manager draws around the content.
     const QMargins margins = window->frameMargins();
     window->setGeometry(frame.frame.marginsRemoved(margins));

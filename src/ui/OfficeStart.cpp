@@ -7,6 +7,7 @@
 #include "DemoBridge.h"
 #include "SingleInstance.h"
 #include "Theme.h"
+#include "WindowPlacement.h"
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/MusicHosts.h"
@@ -16,6 +17,7 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QThreadPool>
+#include <QWindow>
 
 namespace OfficeStart {
 
@@ -50,6 +52,13 @@ void openWindow(QQmlApplicationEngine &engine)
         engine.load(main);
         delete reading;
     };
+    // The office's own window (not a demonstration's, which the capture frames) fits the screen and
+    // comes back where it was.
+    if (!QCoreApplication::arguments().contains(QStringLiteral("-AxwrightDemo"))) {
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [](QObject *object, const QUrl &) {
+            WindowPlacement::placeOffice(qobject_cast<QWindow *>(object));
+        });
+    }
     if (office.readingToken())
         QObject::connect(&office, &WarrantOffice::tokenRead, &engine, open, Qt::SingleShotConnection);
     else
