@@ -5,6 +5,7 @@
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopWorkspace.h"
+#include "platform/LauncherEntry.h"
 #include "platform/Notifier.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 AppShell &AppShell::shared()
@@ -38,16 +40,62 @@ void AppShell::installDesktop()
     Workspace::setInstance(&desktop);
     static DesktopNotifier notifications;
     Notifier::setInstance(&notifications);
+    raiseOnDefaultAction(&notifications);
+    static LauncherEntry launcher;
+    setLauncherEntry(&launcher);
     installQuitReply();
+}
+
+void AppShell::raiseOnDefaultAction(DesktopNotifier *notifier)
+{
+    connect(notifier, &DesktopNotifier::defaultActionInvoked, notifier,
+            [](const QString &token) { bringForward(token); });
+}
+
+void AppShell::setLauncherEntry(LauncherEntry *entry)
+{
+    if (m_launcher)
+        m_launcher->clear();
+    m_launcher = entry;
+}
+
+std::optional<AppShell::LauncherState> AppShell::launcherState(const Phase &phase, int sentence, int total,
+                                                               bool demonstration)
+{
+    if (demonstration || phase.kind() != Phase::Kind::Executing || total <= 0)
+        return std::nullopt;
+    // Before the first sentence is under way nothing is done and every one is still to come.
+    const int done = std::clamp(sentence - 1, 0, total);
+    return LauncherState{double(done) / total, qint64(total - done)};
+}
+
+void AppShell::showProgress(ExecutionEngine *engine)
+{
+    if (!m_launcher)
+        return;
+    const auto state =
+        launcherState(engine->phase(), engine->currentSentence(), engine->markedTrackCount(), AxwrightDemo::isActive());
+    if (state)
+        m_launcher->show(state->progress, state->count);
+    else
+        m_launcher->clear();
 }
 
 void AppShell::watchRuns(ExecutionEngine *engine)
 {
     disconnect(m_runWatch);
+    disconnect(m_sentenceWatch);
+    if (m_launcher)
+        m_launcher->clear();
     if (!engine)
         return;
     m_watchedKind = engine->phase().kind();
-    m_runWatch = connect(engine, &ExecutionEngine::phaseChanged, this, [this, engine] { phaseMoved(engine); });
+    m_runWatch = connect(engine, &ExecutionEngine::phaseChanged, this, [this, engine] {
+        phaseMoved(engine);
+        showProgress(engine);
+    });
+    m_sentenceWatch =
+        connect(engine, &ExecutionEngine::currentSentenceChanged, this, [this, engine] { showProgress(engine); });
 }
 
 void AppShell::phaseMoved(ExecutionEngine *engine)

@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 
+class DesktopNotifier;
 class ExecutionEngine;
+class LauncherEntry;
 class WarrantOffice;
 class QQmlEngine;
 Q_MOC_INCLUDE("engine/ExecutionEngine.h")
@@ -42,6 +44,14 @@ public:
         friend bool operator==(const Notice &, const Notice &) = default;
     };
 
+    // What the launcher entry shows during a run: the share done and the sentences left.
+    struct LauncherState
+    {
+        double progress = 0;
+        qint64 count = 0;
+        friend bool operator==(const LauncherState &, const LauncherState &) = default;
+    };
+
     static AppShell &shared();
     static AppShell *create(QQmlEngine *, QJSEngine *);
 
@@ -52,6 +62,14 @@ public:
     // Watches the engine's runs: one that ends while the window is not active is told to the desktop
     // (Notifier). The engine itself knows nothing of it. A later call watches that engine instead.
     void watchRuns(ExecutionEngine *engine);
+    // Where a watched run's progress is shown; none: nowhere (installDesktop gives the desktop's).
+    void setLauncherEntry(LauncherEntry *entry);
+    // A click on a notice of the office brings it forward.
+    static void raiseOnDefaultAction(DesktopNotifier *notifier);
+    // The launcher entry while the sentence `sentence` (1-based) of `total` is carried out; none
+    // outside a real run (a demonstration's is invented).
+    [[nodiscard]] static std::optional<LauncherState> launcherState(const Phase &phase, int sentence, int total,
+                                                                    bool demonstration);
     // What quitting does; by default the application's event loop ends.
     void setQuitter(std::function<void()> quit);
 
@@ -95,10 +113,13 @@ private:
     AppShell() = default;
     void setQuitDeferred(bool deferred);
     void phaseMoved(ExecutionEngine *engine);
+    void showProgress(ExecutionEngine *engine);
 
     std::function<void()> m_quit;
     bool m_quitDeferred = false;
     bool m_released = false;
     QMetaObject::Connection m_runWatch;
+    QMetaObject::Connection m_sentenceWatch;
+    LauncherEntry *m_launcher = nullptr;
     Phase::Kind m_watchedKind = Phase::Kind::Credentials;
 };
