@@ -66,6 +66,25 @@ T.ApplicationWindow {
                 onTriggered: window.close()
             }
         }
+        OfficeMenu {
+            objectName: "helpMenu"
+            title: "&Help"
+            OfficeMenuItem {
+                objectName: "helpAboutItem"
+                text: "About The Axwright"
+                onTriggered: window.showAbout()
+            }
+        }
+    }
+    // F10 opens the menu bar's first menu, as on the desktop's other windows; the arrows go on from there.
+    Shortcut {
+        sequence: "F10"
+        enabled: window.menuBar && window.menuBar.visible
+        onActivated: {
+            const title = window.menuBar.itemAt(0)
+            if (title && !title.menu.visible)
+                title.triggered()
+        }
     }
     Shortcut {
         id: quitShortcut
@@ -83,6 +102,7 @@ T.ApplicationWindow {
     // that neither they nor the controls they are built from cost the opening screen anything.
     property QtObject windowMenu: null
     property QtObject quitAlert: null
+    property QtObject aboutBox: null
 
     function make(file) {
         const component = Qt.createComponent(Qt.resolvedUrl(file))
@@ -91,6 +111,12 @@ T.ApplicationWindow {
             return null
         }
         return component.createObject(contentView)
+    }
+
+    function showAbout() {
+        if (!aboutBox)
+            aboutBox = make("AboutBox.qml")
+        aboutBox.open()
     }
 
     function showMenu(x, y) {

@@ -43,8 +43,17 @@ T.Button {
     // Only what a pointer could do: a hidden or disabled button is out of reach of the keyboard
     // and of assistive technology too, and a hidden one is not shown to it at all.
     readonly property bool usable: visible && enabled
-    Keys.onPressed: event => { if (!button.usable) event.accepted = true }
-    Keys.onReleased: event => { if (!button.usable) event.accepted = true }
+    // A held key's repeats are no further presses: the button, like the pointer's, clicks once.
+    Keys.onPressed: event => { if (!button.usable || event.isAutoRepeat) event.accepted = true }
+    Keys.onReleased: event => { if (!button.usable || event.isAutoRepeat) event.accepted = true }
+    // Return and Enter press a focused button as Space does, as the desktop's own buttons do.
+    Keys.onReturnPressed: event => button.pressFromKeyboard(event)
+    Keys.onEnterPressed: event => button.pressFromKeyboard(event)
+    function pressFromKeyboard(event) {
+        event.accepted = true
+        if (button.usable && !event.isAutoRepeat)
+            button.clicked()
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: title

@@ -45,7 +45,9 @@ private slots:
     void reopeningAfterARollFailureShowsTheSeal();
     void escapeClosesWithoutSealing_data();
     void escapeClosesWithoutSealing();
+    void stayTheHandClosesWithoutSealing_data();
     void stayTheHandClosesWithoutSealing();
+    void returnOnTheSealStartsNothing();
     void sealWithoutABridgeEndsHalted();
     void theSealStrikesWhatTheWritShowed_data();
     void theSealStrikesWhatTheWritShowed();
@@ -524,13 +526,50 @@ void CeremonyTest::escapeClosesWithoutSealing()
     QVERIFY(rollFiles().isEmpty());
 }
 
+void CeremonyTest::stayTheHandClosesWithoutSealing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addRow("clicked") << 0;
+    QTest::addRow("Return") << int(Qt::Key_Return);
+    QTest::addRow("Enter") << int(Qt::Key_Enter);
+    QTest::addRow("Space") << int(Qt::Key_Space);
+}
+
 void CeremonyTest::stayTheHandClosesWithoutSealing()
+{
+    QFETCH(int, key);
+    seedRoster(2);
+    QVERIFY(loadSheet());
+    typeSignature(QStringLiteral("condemn 2"));
+    if (key == 0) {
+        m_harness->click(item("stayTheHand"));
+    } else {
+        item("stayTheHand")->forceActiveFocus();
+        QTest::keyClick(m_harness->window(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    QVERIFY(!m_engine->ceremonyShown());
+    QCOMPARE(m_engine->phase(), Phase::roster());
+    QVERIFY(rollFiles().isEmpty());
+}
+
+// The writ signed, the seal focused: Return and Enter, pressed or held, start no hold and seal nothing.
+void CeremonyTest::returnOnTheSealStartsNothing()
 {
     seedRoster(2);
     QVERIFY(loadSheet());
     typeSignature(QStringLiteral("condemn 2"));
-    m_harness->click(item("stayTheHand"));
-    QVERIFY(!m_engine->ceremonyShown());
+    auto *seal = item("seal");
+    QVERIFY(seal && seal->isEnabled());
+    seal->forceActiveFocus();
+    QVERIFY(seal->hasActiveFocus());
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(m_harness->window(), key, modifiers);
+        QTest::keyPress(m_harness->window(), key, modifiers);
+        QVERIFY(!seal->property("pressed").toBool());
+        QTest::keyRelease(m_harness->window(), key, modifiers);
+    }
+    QVERIFY(m_engine->ceremonyShown());
     QCOMPARE(m_engine->phase(), Phase::roster());
     QVERIFY(rollFiles().isEmpty());
 }

@@ -3,7 +3,9 @@
 
 #include "support/WindowHarness.h"
 
+#include "AboutTexts.h"
 #include "AppShell.h"
+#include "roll/MortuaryRoll.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
@@ -203,6 +205,59 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!m_window->isVisible());
         QVERIFY(!alertOpen());
+        QCOMPARE(m_quits, 0);
+    }
+
+    // F10 opens the menu bar, the arrows go along it, and Return on a menu item triggers it: here
+    // the File menu's rolls, then Help's About box, whose focused button Return closes.
+    void f10OpensTheMenuBar()
+    {
+        auto *file = m_window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        auto *help = m_window->findChild<QObject *>(QStringLiteral("helpMenu"));
+        QVERIFY(file && help);
+        QCOMPARE(help->property("title").toString(), QStringLiteral("&Help"));
+        QTest::keyClick(m_window, Qt::Key_F10);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(m_workspace.folders().size(), 1);
+        QTRY_VERIFY(!file->property("opened").toBool());
+
+        QTest::keyClick(m_window, Qt::Key_F10);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QTRY_VERIFY(help->property("opened").toBool());
+        QTRY_VERIFY(!file->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!help->property("opened").toBool());
+        auto *about = m_window->findChild<QObject *>(QStringLiteral("aboutBox"));
+        QVERIFY(about);
+        QTRY_VERIFY(about->property("opened").toBool());
+        const auto texts = m_harness->texts();
+        for (const auto &expected : {QStringLiteral("VERSION"), QStringLiteral(AXWRIGHT_VERSION), QStringLiteral("LICENCE"),
+                                     AboutTexts::licence(), QStringLiteral("THE COURT"),
+                                     WarrantOffice::courtBaseURL().toString(), QStringLiteral("THE ROLLS"),
+                                     MortuaryRoll::folderURL()})
+            QVERIFY2(texts.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + texts.join(u'|')));
+        auto *close = find(QStringLiteral("aboutCloseButton"));
+        QTRY_VERIFY(close && close->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!about->property("opened").toBool());
+        QCOMPARE(m_workspace.folders().size(), 1);
+    }
+
+    // Return on the focused "CONTINUE THE PROCEEDINGS" is that button's, not the alert's default.
+    void returnOnTheFocusedButtonOfTheAlert()
+    {
+        startPantomime(3);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        auto *proceed = find(QStringLiteral("continueButton"));
+        QVERIFY(proceed);
+        proceed->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!alertOpen());
+        QVERIFY(!engine().haltRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
         QCOMPARE(m_quits, 0);
     }
 
