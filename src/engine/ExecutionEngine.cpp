@@ -451,6 +451,21 @@ void ExecutionEngine::toggleRow(int row)
     toggle(m_roster.at(row));
 }
 
+void ExecutionEngine::markRange(int anchorRow, int row)
+{
+    const auto size = m_roster.size();
+    if (m_phase != Phase::roster() || anchorRow < 0 || row < 0 || anchorRow >= size || row >= size)
+        return;
+    const bool marking = m_marked.contains(m_roster.at(anchorRow).persistentID);
+    const auto [first, last] = std::minmax(anchorRow, row);
+    for (int at = first; at <= last; ++at) {
+        // Copied: a toggle may reach the roster's storage.
+        const CondemnedTrack track = m_roster.at(at);
+        if (!track.isAbsent() && m_marked.contains(track.persistentID) != marking)
+            toggle(track);
+    }
+}
+
 void ExecutionEngine::openMusic()
 {
     auto &workspace = Workspace::instance();

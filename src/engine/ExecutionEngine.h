@@ -96,6 +96,9 @@ public:
     Q_INVOKABLE void readBlock();
     void toggle(const CondemnedTrack &track);
     Q_INVOKABLE void toggleRow(int row);
+    // Shift with a click or Space: every row from anchorRow (the one last toggled) to row takes the
+    // mark anchorRow has now; absent subjects, which hold no mark, are passed over.
+    Q_INVOKABLE void markRange(int anchorRow, int row);
     Q_INVOKABLE void openMusic();
     Q_INVOKABLE void sealCompleted();
     Q_INVOKABLE void requestHalt(bool quitAfter);

@@ -49,28 +49,11 @@ Popup {
         }
         Repeater {
             model: about.facts
-            Column {
+            AboutFact {
                 required property var modelData
                 width: parent.width
-                spacing: 2
-                Caption {
-                    objectName: "aboutLabel"
-                    text: modelData.label
-                    size: 10
-                    weight: Font.DemiBold
-                    kerning: 1.2
-                    color: Theme.ash
-                }
-                Caption {
-                    objectName: "aboutValue"
-                    width: parent.width
-                    text: modelData.value
-                    size: 13
-                    weight: Font.Normal
-                    kerning: 0
-                    color: Theme.bone
-                    wrapMode: Text.WrapAnywhere
-                }
+                label: modelData.label
+                value: modelData.value
             }
         }
         AxwrightButton {

@@ -199,6 +199,11 @@ AppShell::TerminateReply AppShell::haltAndQuit(ExecutionEngine *engine)
     return TerminateReply::Later;
 }
 
+bool AppShell::shiftHeld()
+{
+    return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+}
+
 void AppShell::quitNow()
 {
     m_released = true;

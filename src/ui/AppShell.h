@@ -98,6 +98,8 @@ public:
     Q_INVOKABLE bool mayQuitNow(ExecutionEngine *engine) const;
     // "HALT AND QUIT": the phase is read again; a run still going is halted and the quit deferred.
     Q_INVOKABLE AppShell::TerminateReply haltAndQuit(ExecutionEngine *engine);
+    // Whether Shift is held, as of the input event being handled (a click's own modifiers).
+    [[nodiscard]] Q_INVOKABLE static bool shiftHeld();
     // Ends the program now, without asking again.
     Q_INVOKABLE void quitNow();
     // The application became active again.

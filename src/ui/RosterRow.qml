@@ -16,7 +16,8 @@ Item {
     property bool executing
     // Where its mark box sends the keys first (the list the row stands in).
     property Item keyTarget: null
-    signal toggled()
+    // extend: Shift was held, for the range from the row last toggled.
+    signal toggled(bool extend)
 
     readonly property bool struckThrough: strikeState === StrikeState.Struck || strikeState === StrikeState.AlreadyGone
     readonly property real cellHeight: Math.max(numberCell.height, nameCell.height, artistCell.height,
@@ -186,7 +187,7 @@ Item {
             subject: row.trackName
             artist: row.artist
             keyTarget: row.keyTarget
-            onMarkToggled: row.toggled()
+            onMarkToggled: (extend) => row.toggled(extend)
         }
     }
 

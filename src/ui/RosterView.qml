@@ -13,6 +13,22 @@ Rectangle {
 
     readonly property bool executing: Engine.phaseKind === Phase.Executing
 
+    // The row last toggled on its own, where a range marked with Shift starts; none once The Block
+    // is read again.
+    property int anchorRow: -1
+    Connections {
+        target: Engine
+        function onRosterChanged() { view.anchorRow = -1 }
+    }
+    function toggleFrom(row, extend) {
+        if (extend && anchorRow >= 0 && anchorRow < Engine.rosterCount) {
+            Engine.markRange(anchorRow, row)
+            return
+        }
+        Engine.toggleRow(row)
+        anchorRow = row
+    }
+
     RunProgress {
         id: progress
         model: Engine.rosterModel
@@ -189,13 +205,19 @@ Rectangle {
             }
 
             Basic.ScrollBar.vertical: Basic.ScrollBar {
+                id: rosterBar
                 objectName: "rosterScrollBar"
-                policy: Basic.ScrollBar.AlwaysOn
+                // Shown only while the rows do not all fit; on a long roster the handle keeps a size
+                // a pointer can take.
+                policy: Basic.ScrollBar.AsNeeded
+                minimumSize: Math.min(1, 32 / Math.max(1, height - topPadding - bottomPadding))
                 contentItem: Rectangle {
+                    objectName: "rosterScrollHandle"
                     implicitWidth: 6
-                    implicitHeight: 24
+                    implicitHeight: 32
                     radius: 3
                     color: Theme.ash
+                    visible: rosterBar.size < 1
                 }
             }
 
@@ -245,7 +267,7 @@ Rectangle {
                     // A delegate reads only its required properties and the singletons, so the row asks the
                     // engine itself rather than the view.
                     executing: Engine.phaseKind === Phase.Executing
-                    onToggled: Engine.toggleRow(entry.index)
+                    onToggled: (extend) => view.toggleFrom(entry.index, extend)
                     keyTarget: entry.ListView.view
 
                     // Where the keyboard stands while the list itself has the focus.
