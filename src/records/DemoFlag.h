@@ -30,6 +30,13 @@ inline bool launchedForCapture()
     return launched;
 }
 
+// The scenes the capture prepares, in the order of the ceremony.
+inline QStringList sceneNames()
+{
+    return {QStringLiteral("frontispiece"), QStringLiteral("roster"), QStringLiteral("executing"),
+            QStringLiteral("aftermath")};
+}
+
 // The scene the seed prepares in capture mode; "roster" unless named.
 inline QString shotScene()
 {

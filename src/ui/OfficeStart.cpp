@@ -18,6 +18,7 @@
 #include <QQuickStyle>
 #include <QThreadPool>
 #include <QWindow>
+#include <cstdio>
 
 namespace OfficeStart {
 
@@ -72,6 +73,16 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
     // --help and --version answer before anything of the desktop is touched.
     if (const auto answered = CommandLine::answer(argc, argv))
         return *answered;
+    // A capture that cannot be followed is refused before any window opens.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (const auto refused = Capture::refusal(arguments)) {
+            std::fputs(refused->toLocal8Bit().constData(), stderr);
+            return Capture::refusedStatus;
+        }
+    }
     Capture::prepareProcess(argc, argv);
     QGuiApplication app(argc, argv);
     nameApplication();
