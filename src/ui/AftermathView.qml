@@ -98,13 +98,16 @@ CenteredScreen {
             boundsBehavior: Flickable.StopAtBounds
             interactive: count > shownLines
             model: Engine.stayedModel
+            // The subject, then why its sentence was stayed, in the roll's own words.
             delegate: Caption {
                 required property string line
+                required property string reason
                 objectName: "stayedLine"
                 width: ListView.view.width
                 horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
-                text: line
+                elide: Text.ElideRight
+                text: reason.length > 0 ? line + " — " + reason : line
                 size: 11
                 weight: Font.DemiBold
                 kerning: 1.2

@@ -218,8 +218,9 @@ void AftermathTest::carriedOutWithTwoStayed()
     QCOMPARE(item("tally")->property("text").toString(), QStringLiteral("2 STRUCK · 2 STAYED · 1 REPRIEVED"));
     QVERIFY(shows("stayedBlock"));
     QVERIFY(m_harness->findText(QStringLiteral("SENTENCES STAYED")));
-    // In roster order; a missing artist leaves the separator at the end.
-    QCOMPARE(stayedLines(), (QStringList{QStringLiteral("Dirge · The Mourners"), QStringLiteral("Untitled · ")}));
+    // In roster order, each with why it was stayed; a missing artist leaves the separator before the reason.
+    QCOMPARE(stayedLines(), (QStringList{QString::fromUtf8("Dirge · The Mourners — THE SUBJECT COULD NOT BE VERIFIED"),
+                                         QString::fromUtf8("Untitled ·  — MUSIC REFUSED THE ORDER")}));
     QVERIFY(m_harness->findText(QStringLiteral("The stayed remain on the Block. A new writ may be drawn.")));
     QCOMPARE(rowTitles(), (QStringList{"VIEW THE MORTUARY ROLL", "RETRY THE STAYED", "OPEN MUSIC", "ADJOURN"}));
     QCOMPARE(primaryTitles(), QStringList{"RETRY THE STAYED"});
@@ -278,7 +279,7 @@ void AftermathTest::demonstrationOffersOnlyAdjournAndTheWayOut()
 
     QCOMPARE(item("prose")->property("text").toString(), proseDemonstration);
     QVERIFY(shows("stayedBlock"));
-    QCOMPARE(stayedLines(), QStringList{QStringLiteral("Imagined · No One")});
+    QCOMPARE(stayedLines(), QStringList{QString::fromUtf8("Imagined · No One — MUSIC REFUSED THE ORDER")});
     QCOMPARE(rowTitles(), QStringList{"ADJOURN"});
     QVERIFY(shows("leaveDemonstration"));
     // Last, below the row.
@@ -317,7 +318,7 @@ void AftermathTest::manyStayedBuildOnlyTheLinesInView()
 
     const auto lines = stayedLines();
     QVERIFY2(lines.size() >= least && lines.size() <= most, qPrintable(QString::number(lines.size())));
-    QCOMPARE(lines.first(), QStringLiteral("Stayed 0 · Artist"));
+    QCOMPARE(lines.first(), QString::fromUtf8("Stayed 0 · Artist — MUSIC REFUSED THE ORDER"));
     QCOMPARE(item("stayedList")->property("count").toInt(), stayed);
     // However many were stayed, the ways on stay within the window.
     auto *row = item("buttonRow");
@@ -383,9 +384,9 @@ void AftermathTest::accessibility()
     QCOMPARE(tally->text(QAccessible::Name), QStringLiteral("1 STRUCK · 1 STAYED · 0 REPRIEVED"));
     auto *stamp = QAccessible::queryAccessibleInterface(item("stampWord"));
     QCOMPARE(stamp->text(QAccessible::Name), QStringLiteral("CARRIED OUT"));
-    auto *line = QAccessible::queryAccessibleInterface(m_harness->findText(QStringLiteral("Two · ")));
+    auto *line = QAccessible::queryAccessibleInterface(m_harness->findText(QString::fromUtf8("Two ·  — MUSIC REFUSED THE ORDER")));
     QVERIFY(line);
-    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Two · "));
+    QCOMPARE(line->text(QAccessible::Name), QString::fromUtf8("Two ·  — MUSIC REFUSED THE ORDER"));
 
     // The press action does what a click does.
     QVERIFY(retry->actionInterface());

@@ -5,6 +5,8 @@
 #include "AppShell.h"
 #include "CeremonyTexts.h"
 #include "SingleInstance.h"
+#include "update/UpdateStamp.h"
+#include "update/UpdateCheck.h"
 #include "Theme.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
@@ -20,6 +22,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 // The ceremony sheet on a real engine: signing the writ, the hold that seals it, the roll that
@@ -48,6 +52,7 @@ private slots:
     void stayTheHandClosesWithoutSealing_data();
     void stayTheHandClosesWithoutSealing();
     void returnOnTheSealStartsNothing();
+    void theRollErrorGrowsThePopupWithoutALoop();
     void sealWithoutABridgeEndsHalted();
     void theSealStrikesWhatTheWritShowed_data();
     void theSealStrikesWhatTheWritShowed();
@@ -572,6 +577,39 @@ void CeremonyTest::returnOnTheSealStartsNothing()
     QVERIFY(m_engine->ceremonyShown());
     QCOMPARE(m_engine->phase(), Phase::roster());
     QVERIFY(rollFiles().isEmpty());
+}
+
+// In the office's own window, the sheet's popup takes the roll error's height from the sheet alone.
+void CeremonyTest::theRollErrorGrowsThePopupWithoutALoop()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+    QVERIFY(readSampleLibrary());
+    QVERIFY(QDir(documents()).removeRecursively());
+    {
+        QFile obstacle(documents());
+        QVERIFY(obstacle.open(QIODevice::WriteOnly));
+    }
+    // The office's window with its update banner, which asks nothing today.
+    UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
+    auto updates = std::make_unique<UpdateCheck>();
+    m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), updates.get());
+    const auto release = qScopeGuard([&] { m_harness.reset(); });
+    auto *window = m_harness->openOffice();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The sample was read with the sheet shown.
+    QVERIFY(m_engine->ceremonyShown());
+    const auto named = [window](const char *name) { return window->findChild<QQuickItem *>(QLatin1String(name)); };
+    QTRY_VERIFY(named("ceremonySheet") && named("ceremonySheet")->isVisible());
+    auto *popup = window->findChild<QObject *>(QStringLiteral("ceremonyPopup"));
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    m_engine->sealCompleted();
+    QTRY_VERIFY(m_engine->hasRollError());
+    QTRY_VERIFY(named("rollErrorBlock")->isVisible());
+    auto *sheet = named("ceremonySheet");
+    QTRY_COMPARE(popup->property("height").toReal(), sheet->implicitHeight());
+    QCOMPARE(sheet->height(), sheet->implicitHeight());
 }
 
 void CeremonyTest::sealWithoutABridgeEndsHalted()
