@@ -677,14 +677,13 @@ void ExecutionEngine::viewRoll()
     workspace.openFile(m_roll->fileURL());
 }
 
-void ExecutionEngine::viewRollsFolder()
+bool ExecutionEngine::viewRollsFolder()
 {
     const auto folder = MortuaryRoll::folderURL();
     QDir().mkpath(folder);
     // Showing the folder means showing the rolls in it; revealing it in its parent is the fallback.
     auto &workspace = Workspace::instance();
-    if (!workspace.openFolder(folder))
-        workspace.revealFile(folder);
+    return workspace.openFolder(folder) || workspace.revealFile(folder);
 }
 
 // ---- The demonstration ---------------------------------------------------------------------------

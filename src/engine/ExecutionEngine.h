@@ -104,7 +104,8 @@ public:
     Q_INVOKABLE void requestHalt(bool quitAfter);
     Q_INVOKABLE void retryTheStayed();
     Q_INVOKABLE void viewRoll();
-    Q_INVOKABLE static void viewRollsFolder();
+    // False when nothing on this desktop could show the folder.
+    Q_INVOKABLE static bool viewRollsFolder();
     Q_INVOKABLE void adjournDemonstration();
 
     // The two fields the screens write.

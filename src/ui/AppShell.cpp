@@ -2,6 +2,7 @@
 
 #include "court/WarrantOffice.h"
 #include "records/DemoFlag.h"
+#include "roll/MortuaryRoll.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopWorkspace.h"
@@ -13,6 +14,7 @@
 #include "Theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QWindow>
@@ -197,6 +199,18 @@ AppShell::TerminateReply AppShell::haltAndQuit(ExecutionEngine *engine)
     setQuitDeferred(true);
     engine->requestHalt(true);
     return TerminateReply::Later;
+}
+
+void AppShell::viewRollsFolder()
+{
+    if (!ExecutionEngine::viewRollsFolder())
+        Q_EMIT rollsFolderUnshown();
+}
+
+QString AppShell::rollsFolderNotice()
+{
+    return QStringLiteral("Nothing on this desktop could show the folder. The rolls are kept in %1")
+        .arg(QDir::toNativeSeparators(MortuaryRoll::folderURL()));
 }
 
 bool AppShell::shiftHeld()

@@ -98,6 +98,11 @@ public:
     Q_INVOKABLE bool mayQuitNow(ExecutionEngine *engine) const;
     // "HALT AND QUIT": the phase is read again; a run still going is halted and the quit deferred.
     Q_INVOKABLE AppShell::TerminateReply haltAndQuit(ExecutionEngine *engine);
+    // "View Mortuary Rolls": the rolls' folder in the file manager, else opened by whatever opens
+    // folders here; when nothing could show it, rollsFolderUnshown says where the rolls are kept.
+    Q_INVOKABLE void viewRollsFolder();
+    // What the window says then.
+    [[nodiscard]] Q_INVOKABLE static QString rollsFolderNotice();
     // Whether Shift is held, as of the input event being handled (a click's own modifiers).
     [[nodiscard]] Q_INVOKABLE static bool shiftHeld();
     // Ends the program now, without asking again.
@@ -109,6 +114,7 @@ public:
 
 Q_SIGNALS:
     void quitDeferredChanged();
+    void rollsFolderUnshown();
 
 private:
     // One shell a process, handed to every QML engine by create().

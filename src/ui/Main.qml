@@ -49,7 +49,7 @@ T.ApplicationWindow {
             OfficeMenuItem {
                 objectName: "fileViewRollsItem"
                 text: "View Mortuary Rolls"
-                onTriggered: Engine.viewRollsFolder()
+                onTriggered: AppShell.viewRollsFolder()
             }
             T.MenuSeparator {
                 implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
@@ -103,6 +103,13 @@ T.ApplicationWindow {
     property QtObject windowMenu: null
     property QtObject quitAlert: null
     property QtObject aboutBox: null
+    property QtObject rollsNotice: null
+
+    // Nothing could show the rolls' folder: the window says where they are kept.
+    Connections {
+        target: AppShell
+        function onRollsFolderUnshown() { window.showRollsNotice() }
+    }
 
     function make(file) {
         const component = Qt.createComponent(Qt.resolvedUrl(file))
@@ -111,6 +118,12 @@ T.ApplicationWindow {
             return null
         }
         return component.createObject(contentView)
+    }
+
+    function showRollsNotice() {
+        if (!rollsNotice)
+            rollsNotice = make("RollsFolderNotice.qml")
+        rollsNotice.open()
     }
 
     function showAbout() {

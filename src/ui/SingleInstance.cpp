@@ -146,7 +146,7 @@ AppShell::ReturnAction SingleInstance::answer(Request request, const QString &ac
         action = AppShell::comeBack(engine, office);
     else if (request == Request::ViewRolls)
         // The File menu's command, there in every phase.
-        ExecutionEngine::viewRollsFolder();
+        AppShell::shared().viewRollsFolder();
     Q_EMIT requestAnswered(request);
     return action;
 }

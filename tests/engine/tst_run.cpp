@@ -516,13 +516,17 @@ private Q_SLOTS:
         engine().viewRoll(); // no roll yet
         QVERIFY(workspace.calls().isEmpty());
 
-        ExecutionEngine::viewRollsFolder();
+        QVERIFY(ExecutionEngine::viewRollsFolder());
         QVERIFY(QFileInfo(MortuaryRoll::folderURL()).isDir());
         QCOMPARE(workspace.lines(), QStringList{"openFolder " + MortuaryRoll::folderURL()});
         workspace.clear();
         workspace.opensFolders = false;
-        ExecutionEngine::viewRollsFolder();
+        QVERIFY(ExecutionEngine::viewRollsFolder());
         QCOMPARE(workspace.lines(), (QStringList{"openFolder " + MortuaryRoll::folderURL(), "revealFile " + MortuaryRoll::folderURL()}));
+        // Nothing here shows folders at all: said, so that the window can say it.
+        workspace.revealsFiles = false;
+        QVERIFY(!ExecutionEngine::viewRollsFolder());
+        workspace.revealsFiles = true;
 
         prepare({"A|1"});
         seal();

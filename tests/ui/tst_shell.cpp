@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QCoroTask>
 #include <QTest>
@@ -243,6 +244,38 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_VERIFY(!about->property("opened").toBool());
         QCOMPARE(m_workspace.folders().size(), 1);
+    }
+
+    // With nothing on the desktop to show a folder, the window says where the rolls are kept.
+    void theRollsFolderUnshownIsSaid()
+    {
+        m_workspace.opensFolders = false;
+        m_workspace.revealsFiles = false;
+        const auto restore = qScopeGuard([this] {
+            m_workspace.opensFolders = true;
+            m_workspace.revealsFiles = true;
+        });
+        auto *file = m_window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QMetaObject::invokeMethod(file, "open");
+        QTRY_VERIFY(file->property("opened").toBool());
+        auto *rolls = find(QStringLiteral("fileViewRollsItem"));
+        QTRY_VERIFY(rolls->isVisible() && rolls->width() > 0);
+        (void)m_window->grabWindow();
+        click(rolls);
+        QCOMPARE(m_workspace.lines(), (QStringList{"openFolder " + MortuaryRoll::folderURL(),
+                                                   "revealFile " + MortuaryRoll::folderURL()}));
+        auto *notice = m_window->findChild<QObject *>(QStringLiteral("rollsFolderNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->property("opened").toBool());
+        const auto said = find(QStringLiteral("rollsFolderNoticeText"))->property("text").toString();
+        QVERIFY2(said.endsWith(MortuaryRoll::folderURL()), qPrintable(said));
+        QTRY_VERIFY(find(QStringLiteral("rollsFolderNoticeClose"))->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!notice->property("opened").toBool());
+        // Where something shows folders, nothing is said.
+        m_workspace.opensFolders = true;
+        AppShell::shared().viewRollsFolder();
+        QVERIFY(!notice->property("opened").toBool());
     }
 
     // Return on the focused "CONTINUE THE PROCEEDINGS" is that button's, not the alert's default.
