@@ -591,8 +591,15 @@ void EndToEndTest::stayedSentencesAreRetried()
     QCOMPARE(ui().textOf("tally"), QStringLiteral("2 STRUCK · 2 STAYED · 0 REPRIEVED"));
     QVERIFY(ui().named("stayedBlock"));
     QTRY_VERIFY(ui().shows("SENTENCES STAYED"));
-    QTRY_VERIFY(ui().shows("Bell Toll · Sexton"));
-    QTRY_VERIFY(ui().shows("Cold Iron · Gravedigger"));
+    // Each stayed subject with the reason its sentence was stayed.
+    const auto listedWithReason = [this](const QString &subject) {
+        const auto texts = ui().texts();
+        return std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) {
+            return text.startsWith(subject + QString::fromUtf8(" — ")) && text.size() > subject.size() + 3;
+        });
+    };
+    QTRY_VERIFY(listedWithReason(QString::fromUtf8("Bell Toll · Sexton")));
+    QTRY_VERIFY(listedWithReason(QString::fromUtf8("Cold Iron · Gravedigger")));
     QTRY_VERIFY(ui().shows("The stayed remain on the Block. A new writ may be drawn."));
     // One filled button only: the retry.
     QCOMPARE(fillOf(ui().button("RETRY THE STAYED")), Theme::blood());

@@ -198,10 +198,11 @@ class OutsideTextTest : public QObject
             const QList<CondemnedTrack> roster{track(1, text, text, plain)};
             m_engine->seedState(roster, presentIDs(roster), std::nullopt, 0);
             m_engine->setPhase(Phase::roster());
-            m_engine->setStrikeState(StrikeState::failed(QStringLiteral("Music refused.")), roster[0].persistentID);
+            // Music's own words for why, too.
+            m_engine->setStrikeState(StrikeState::failed(text), roster[0].persistentID);
             m_engine->setPhase(Phase::aftermath(false));
             harness().load(QStringLiteral("AftermathView"), {{QStringLiteral("halted"), false}});
-            return {find(QStringLiteral("stayedLine")), text + QStringLiteral(" · ") + text};
+            return {find(QStringLiteral("stayedLine")), text + QStringLiteral(" · ") + text + QString::fromUtf8(" — ") + text};
         }
         if (field == QLatin1String("Music's message on a failed read")) {
             m_engine->setPhase(Phase::readFailed(text));
