@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -185,6 +187,7 @@ private Q_SLOTS:
     void aDemonstrationLeftAloneBecomesTheOffice();
     void theBuiltOfficeHandsOff();
     void theBuiltOfficeAnswers();
+    void theBusStartsTheOffice();
 
 private:
     QProcessEnvironment environment() const;
@@ -689,6 +692,77 @@ void tst_SingleInstance::theBuiltOfficeAnswers()
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
     first.kill();
     first.waitForFinished();
+}
+
+// D-Bus activation as the desktop uses it: a bus whose service folder holds the office's service
+// (the installed one's text, naming the built executable) starts the office for the desktop's first
+// Activate, and the started office answers it and every call after.
+void tst_SingleInstance::theBusStartsTheOffice()
+{
+    const auto office = QDir(qEnvironmentVariable("AXWRIGHT_BIN_DIR", QCoreApplication::applicationDirPath()))
+                            .filePath(QStringLiteral("axwright"));
+    const auto source = qEnvironmentVariable("AXWRIGHT_SOURCE_DIR");
+    QVERIFY2(QFile::exists(office), "build the axwright target first");
+    QVERIFY2(!source.isEmpty(), "AXWRIGHT_SOURCE_DIR is not set");
+    QFile serviceIn(QDir(source).filePath(QStringLiteral("data/app.cantorex.Axwright.service.in")));
+    QVERIFY(serviceIn.open(QIODevice::ReadOnly));
+    const auto services = m_dir.filePath(QStringLiteral("services"));
+    QVERIFY(QDir().mkpath(services));
+    {
+        auto text = QString::fromUtf8(serviceIn.readAll());
+        text.replace(QStringLiteral("@AXWRIGHT_APP_ID@"), ApplicationService::serviceName());
+        text.replace(QStringLiteral("@AXWRIGHT_FULL_BINDIR@/axwright"), office);
+        QFile service(QDir(services).filePath(ApplicationService::serviceName() + QStringLiteral(".service")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(text.toUtf8());
+    }
+    const auto config = m_dir.filePath(QStringLiteral("activation.conf"));
+    {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+                                  "<servicedir>%2</servicedir>\n"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(m_dir.path(), services)
+                       .toUtf8());
+    }
+    // The bus hands the office it starts its own environment: this case's home, offscreen.
+    QProcess daemon;
+    daemon.setProcessEnvironment(environment());
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY2(daemon.waitForStarted(), "dbus-daemon does not start");
+    while (!daemon.canReadLine())
+        QVERIFY2(daemon.waitForReadyRead(), "dbus-daemon gives no address");
+    const auto address = QString::fromUtf8(daemon.readLine().trimmed());
+    auto bus = QDBusConnection::connectToBus(address, QStringLiteral("desktop"));
+    QVERIFY(bus.isConnected());
+    QVERIFY(bus.interface()->activatableServiceNames().value().contains(ApplicationService::serviceName()));
+    QVERIFY(!bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value());
+
+    const auto call = [&](const QString &method, const QVariantList &arguments) {
+        auto message = QDBusMessage::createMethodCall(ApplicationService::serviceName(), ApplicationService::objectPath(),
+                                                      ApplicationService::interfaceName(), method);
+        message.setArguments(arguments);
+        return bus.call(message, QDBus::Block, 60000);
+    };
+    const auto activated = call(QStringLiteral("Activate"), {QVariantMap()});
+    QCOMPARE(activated.type(), QDBusMessage::ReplyMessage);
+    const uint pid = bus.interface()->servicePid(ApplicationService::serviceName()).value();
+    QVERIFY(pid > 0);
+    const auto opened = call(QStringLiteral("Open"), {QStringList{QStringLiteral("axwright://warrant")}, QVariantMap()});
+    QCOMPARE(opened.type(), QDBusMessage::ReplyMessage);
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
+
+    // The office the bus started ends with the case; the bus takes its name back.
+    QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value(), 20000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    daemon.terminate();
+    daemon.waitForFinished();
 }
 
 int main(int argc, char *argv[])
