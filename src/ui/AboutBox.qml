@@ -31,7 +31,7 @@ Popup {
 
         Caption {
             objectName: "aboutTitle"
-            width: parent.width
+            width: about.availableWidth
             text: "THE AXWRIGHT"
             size: 15
             weight: Font.ExtraBold
@@ -39,7 +39,7 @@ Popup {
             color: Theme.bone
         }
         Caption {
-            width: parent.width
+            width: about.availableWidth
             text: "The desktop office of executions of Cantorex, the court on your phone."
             size: 13
             weight: Font.Normal
@@ -51,7 +51,7 @@ Popup {
             model: about.facts
             AboutFact {
                 required property var modelData
-                width: parent.width
+                width: parent ? parent.width : 0
                 label: modelData.label
                 value: modelData.value
             }

@@ -209,8 +209,12 @@ void AppShell::viewRollsFolder()
 
 QString AppShell::rollsFolderNotice()
 {
-    return QStringLiteral("Nothing on this desktop could show the folder. The rolls are kept in %1")
-        .arg(QDir::toNativeSeparators(MortuaryRoll::folderURL()));
+    return QStringLiteral("Nothing on this desktop could show the folder. The rolls are kept in:");
+}
+
+QString AppShell::rollsFolder()
+{
+    return QDir::toNativeSeparators(MortuaryRoll::folderURL());
 }
 
 bool AppShell::shiftHeld()

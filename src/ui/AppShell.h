@@ -101,8 +101,9 @@ public:
     // "View Mortuary Rolls": the rolls' folder in the file manager, else opened by whatever opens
     // folders here; when nothing could show it, rollsFolderUnshown says where the rolls are kept.
     Q_INVOKABLE void viewRollsFolder();
-    // What the window says then.
+    // What the window says then, and the folder it names beneath.
     [[nodiscard]] Q_INVOKABLE static QString rollsFolderNotice();
+    [[nodiscard]] Q_INVOKABLE static QString rollsFolder();
     // Whether Shift is held, as of the input event being handled (a click's own modifiers).
     [[nodiscard]] Q_INVOKABLE static bool shiftHeld();
     // Ends the program now, without asking again.

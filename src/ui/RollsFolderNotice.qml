@@ -26,7 +26,7 @@ Popup {
         Accessible.ignored: !visible
 
         Caption {
-            width: parent.width
+            width: notice.availableWidth
             text: "THE FOLDER OF THE ROLLS COULD NOT BE SHOWN"
             size: 13
             weight: Font.ExtraBold
@@ -36,8 +36,18 @@ Popup {
         }
         Caption {
             objectName: "rollsFolderNoticeText"
-            width: parent.width
+            width: notice.availableWidth
             text: AppShell.rollsFolderNotice()
+            size: 13
+            weight: Font.Normal
+            kerning: 0
+            color: Theme.bone
+            wrapMode: Text.WordWrap
+        }
+        Caption {
+            objectName: "rollsFolderNoticePath"
+            width: notice.availableWidth
+            text: AppShell.rollsFolder()
             size: 13
             weight: Font.Normal
             kerning: 0

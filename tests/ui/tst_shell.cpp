@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QCoroTask>
@@ -213,6 +214,7 @@ private Q_SLOTS:
     // the File menu's rolls, then Help's About box, whose focused button Return closes.
     void f10OpensTheMenuBar()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
         auto *file = m_window->findChild<QObject *>(QStringLiteral("fileMenu"));
         auto *help = m_window->findChild<QObject *>(QStringLiteral("helpMenu"));
         QVERIFY(file && help);
@@ -249,6 +251,7 @@ private Q_SLOTS:
     // With nothing on the desktop to show a folder, the window says where the rolls are kept.
     void theRollsFolderUnshownIsSaid()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
         m_workspace.opensFolders = false;
         m_workspace.revealsFiles = false;
         const auto restore = qScopeGuard([this] {
@@ -267,8 +270,9 @@ private Q_SLOTS:
         auto *notice = m_window->findChild<QObject *>(QStringLiteral("rollsFolderNotice"));
         QVERIFY(notice);
         QTRY_VERIFY(notice->property("opened").toBool());
-        const auto said = find(QStringLiteral("rollsFolderNoticeText"))->property("text").toString();
-        QVERIFY2(said.endsWith(MortuaryRoll::folderURL()), qPrintable(said));
+        QCOMPARE(find(QStringLiteral("rollsFolderNoticeText"))->property("text").toString(),
+                 QStringLiteral("Nothing on this desktop could show the folder. The rolls are kept in:"));
+        QCOMPARE(find(QStringLiteral("rollsFolderNoticePath"))->property("text").toString(), MortuaryRoll::folderURL());
         QTRY_VERIFY(find(QStringLiteral("rollsFolderNoticeClose"))->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_VERIFY(!notice->property("opened").toBool());
