@@ -7,7 +7,9 @@
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
 #include "engine/StayedModel.h"
-#include "music/MusicScripting.h"
+#include "engine/WithinTime.h"
+#include "music/MusicVoice.h"
+#include "music/WorkerThread.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
 
@@ -30,6 +32,7 @@ const QString unverified = QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED");
 const QString refused = QStringLiteral("MUSIC REFUSED THE ORDER");
 const QString unverifiedReason = QStringLiteral("The subject at that key wore another name. The axe was stayed.");
 const QString refusedReason = QStringLiteral("Music refused the order.");
+const QString timedOutMessage = QStringLiteral("AppleEvent timed out.");
 
 } // namespace
 
@@ -42,6 +45,7 @@ ExecutionEngine &ExecutionEngine::shared()
 
 ExecutionEngine::ExecutionEngine(QObject *parent)
     : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this)),
+      m_settler(std::make_unique<WorkerThread>(QStringLiteral("roster arrangement"))),
       m_stayedModel(new StayedModel(m_tally.stayedLines(), this))
 {
     m_tally.setStayedModel(m_stayedModel);
@@ -58,9 +62,21 @@ WarrantOffice &ExecutionEngine::office() const
     return m_office ? *m_office : WarrantOffice::shared();
 }
 
-void ExecutionEngine::setScriptingFactory(std::function<std::unique_ptr<MusicScripting>()> factory)
+void ExecutionEngine::setHost(std::unique_ptr<MusicHost> host)
 {
-    m_scriptingFactory = std::move(factory);
+    m_host = std::move(host);
+    Q_EMIT hostChanged();
+}
+
+MusicVoice *ExecutionEngine::voice() const
+{
+    // Read by the screens, never written: the voice is the host's, made once.
+    return const_cast<MusicVoice *>(m_host ? &m_host->voice() : &MusicVoice::office());
+}
+
+bool ExecutionEngine::hasConsentSettings() const
+{
+    return m_host && m_host->consentSettingsPage().isValid();
 }
 
 void ExecutionEngine::setOffice(WarrantOffice *office)
@@ -311,9 +327,7 @@ void ExecutionEngine::presentCredentials()
         readBlock();
         return;
     }
-    if (!m_scripting)
-        m_scripting = m_scriptingFactory ? m_scriptingFactory() : nullptr;
-    if (m_scripting)
+    if (m_host)
         readBlock();
     else
         setPhase(Phase::consentWithheld(false));
@@ -369,21 +383,17 @@ void ExecutionEngine::readBlock()
         seedDemonstration();
         return;
     }
-    if (!m_scripting) {
+    if (!m_host) {
         presentCredentials();
         return;
     }
-    // The user's choices as they stand now, not when the read completes.
-    QSet<QString> reprieved;
-    for (const auto &track : m_roster) {
-        if (!m_marked.contains(track.persistentID))
-            reprieved.insert(track.persistentID);
-    }
     setPhase(Phase::loading());
-    readTask(++m_readGeneration, std::move(reprieved), m_marked);
+    // The user's choices as they stand now, not when the read completes; what was reprieved is
+    // worked out from them off the window's thread.
+    readTask(++m_readGeneration, m_roster, m_marked);
 }
 
-QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks)
+QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen)
 {
     const QPointer<ExecutionEngine> self(this);
     co_await Pause(readPause);
@@ -393,28 +403,49 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprie
         const QPointer<WarrantOffice> court(&office());
         co_await court->refresh();
     }
-    // Nothing of Music is touched once the demonstration has begun meanwhile.
-    if (!self || !m_scripting || AxwrightDemo::isActive() || !isLatestRead(generation))
+    // Nothing of the library is touched once the demonstration has begun meanwhile.
+    const auto stillWanted = [&] { return self && m_host && !AxwrightDemo::isActive() && isLatestRead(generation); };
+    if (!stillWanted())
         co_return;
-    landRead(m_scripting->readBlock(),
-             EarlierChoices{std::move(reprieved), std::move(previousMarks), m_rosterWarrant});
+    BlockRead answer = co_await m_host->readBlock();
+    if (!stillWanted())
+        co_return;
+    if (answer.kind != BlockRead::Kind::Tracks) {
+        showReadFault(answer);
+        co_return;
+    }
+    auto settled = co_await m_settler->run<std::shared_ptr<ReadOutcome>>(
+        [tracks = std::move(answer.tracks), standing = office().standing(), rosterThen = std::move(rosterThen),
+         marksThen = std::move(marksThen), warrantThen = m_rosterWarrant]() mutable {
+            QSet<QString> reprieved;
+            for (const auto &track : std::as_const(rosterThen)) {
+                if (!marksThen.contains(track.persistentID))
+                    reprieved.insert(track.persistentID);
+            }
+            rosterThen = {};
+            return std::make_shared<ReadOutcome>(settleRead(
+                std::move(tracks), standing, EarlierChoices{std::move(reprieved), std::move(marksThen), warrantThen}));
+        });
+    if (!stillWanted() || !settled)
+        co_return;
+    applyRead(std::move(*settled));
 }
 
-void ExecutionEngine::landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier)
+void ExecutionEngine::showReadFault(const BlockRead &answer)
 {
-    if (!answer) {
-        const auto &error = answer.error();
-        qCWarning(lcEngine, "Reading the Block failed with error %d: %s", error.number, qUtf8Printable(error.message));
-        if (error.number == ScriptError::eventNotPermitted)
-            setPhase(Phase::consentWithheld(false));
-        else if (error.number == ScriptError::noSuchObject)
-            setPhase(Phase::noBlock());
-        else
-            setPhase(Phase::readFailed(error.message));
-        return;
+    qCWarning(lcEngine, "Reading the Block failed with error %d: %s", answer.fault.number,
+              qUtf8Printable(answer.fault.message));
+    switch (answer.kind) {
+    case BlockRead::Kind::ConsentWithheld:
+        setPhase(Phase::consentWithheld(false));
+        break;
+    case BlockRead::Kind::NoBlock:
+        setPhase(Phase::noBlock());
+        break;
+    default:
+        setPhase(Phase::readFailed(answer.fault.message));
+        break;
     }
-    // Moved on, never copied: a copy would be detached, whole, by the settling below.
-    applyRead(settleRead(std::move(answer.value()), office().standing(), earlier));
 }
 
 void ExecutionEngine::applyRead(ReadOutcome outcome)
@@ -456,12 +487,24 @@ void ExecutionEngine::toggleRow(int row)
 
 void ExecutionEngine::openMusic()
 {
+    if (!m_host)
+        return;
+    const LibraryPlace place = m_host->libraryPlace();
     auto &workspace = Workspace::instance();
-    const auto music = workspace.findApplication(QStringLiteral("com.apple.Music"));
-    if (!music.isEmpty())
-        workspace.openApplication(music);
-    else
-        qCWarning(lcEngine, "Music was not opened: no application named com.apple.Music is installed.");
+    // The file manager shows the folder with The Block selected where it can, else the folder itself.
+    if (!place.selected.isEmpty() && workspace.revealFile(place.selected))
+        return;
+    if (!place.folder.isEmpty())
+        workspace.openFolder(place.folder);
+}
+
+void ExecutionEngine::openConsentSettings()
+{
+    if (!m_host)
+        return;
+    const QUrl page = m_host->consentSettingsPage();
+    if (page.isValid())
+        Workspace::instance().openURL(page);
 }
 
 // ---- The sentence run ----------------------------------------------------------------------------
@@ -510,8 +553,8 @@ void ExecutionEngine::sealCompleted()
 
 void ExecutionEngine::run(RunOrders orders)
 {
-    if (!m_scripting) {
-        // No bridge, so nothing was heard; the roll still gets its disposition.
+    if (!m_host) {
+        // No library, so nothing was heard; the roll still gets its disposition.
         const int n = int(orders.subjects->size());
         setUnheardCount(n);
         if (orders.roll)
@@ -533,7 +576,7 @@ void ExecutionEngine::endRun()
 QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
 {
     const QPointer<ExecutionEngine> self(this);
-    MusicScripting *bridge = m_scripting.get();
+    MusicHost *host = m_host.get();
     const auto &subjects = *orders.subjects;
     const int n = int(subjects.size());
     MortuaryRoll::Disposition done;
@@ -549,25 +592,28 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
             break;
         // A copy of one subject: what the strike's signals set in motion cannot pull it away.
         const CondemnedTrack track = subjects.at(i, m_roster);
-        const auto answer = bridge->strike(track);
-        if (answer) {
-            switch (answer.value()) {
-            case MusicScripting::StrikeOutcome::Struck:
-                setStrikeState(StrikeState::struck(), track.persistentID);
-                ++done.struck;
-                break;
-            case MusicScripting::StrikeOutcome::AlreadyGone:
-                setStrikeState(StrikeState::alreadyGone(), track.persistentID);
-                ++done.alreadyGone;
-                break;
-            case MusicScripting::StrikeOutcome::Mismatch:
-                qCInfo(lcEngine, "The strike on %s was stayed: the subject at that key wore another name.",
-                       qUtf8Printable(track.persistentID));
-                setStrikeState(StrikeState::failed(unverified), track.persistentID);
-                done.stayed.append(StayedEntry{i, track, unverifiedReason});
-                break;
-            }
-        } else if (answer.error().number == ScriptError::eventNotPermitted) {
+        // A strike that hangs in the file system is stayed once its time is up; the run goes on.
+        const auto answered = co_await withinTime(host->strike(track), m_strikeTimeout);
+        if (!self)
+            co_return;
+        const StrikeAnswer answer =
+            answered.value_or(StrikeAnswer::failed(StrikeAnswer::Kind::Fault, {MusicFault::timedOut, timedOutMessage}));
+        switch (answer.kind) {
+        case StrikeAnswer::Kind::Struck:
+            setStrikeState(StrikeState::struck(), track.persistentID);
+            ++done.struck;
+            break;
+        case StrikeAnswer::Kind::AlreadyGone:
+            setStrikeState(StrikeState::alreadyGone(), track.persistentID);
+            ++done.alreadyGone;
+            break;
+        case StrikeAnswer::Kind::Stayed:
+            qCInfo(lcEngine, "The strike on %s was stayed: the subject at that key wore another name.",
+                   qUtf8Printable(track.persistentID));
+            setStrikeState(StrikeState::failed(unverified), track.persistentID);
+            done.stayed.append(StayedEntry{i, track, unverifiedReason});
+            break;
+        case StrikeAnswer::Kind::ConsentWithheld:
             // Consent withdrawn: the refused subject was attempted, the rest are unheard.
             done.unheard = n - (attempts + 1);
             done.halted = true;
@@ -581,11 +627,12 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
             setPhase(Phase::consentWithheld(true));
             answerWaitingQuit();
             co_return;
-        } else {
+        case StrikeAnswer::Kind::Fault:
             qCInfo(lcEngine, "The strike on %s was stayed: Music refused it with error %d: %s",
-                   qUtf8Printable(track.persistentID), answer.error().number, qUtf8Printable(answer.error().message));
+                   qUtf8Printable(track.persistentID), answer.fault.number, qUtf8Printable(answer.fault.message));
             setStrikeState(StrikeState::failed(refused), track.persistentID);
             done.stayed.append(StayedEntry{i, track, refusedReason});
+            break;
         }
         ++attempts;
     }

@@ -4,12 +4,13 @@
 #include "engine/Arrangement.h"
 #include "engine/RunTally.h"
 #include "records/CondemnedTrack.h"
-#include "music/ScriptError.h"
+#include "music/MusicHost.h"
 #include "records/Expected.h"
 #include "records/Phase.h"
 #include "roll/MortuaryRoll.h"
 
 #include <QCoroTask>
+#include <chrono>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -22,7 +23,8 @@
 #include <vector>
 
 class Cancellation;
-class MusicScripting;
+class MusicVoice;
+class WorkerThread;
 class RosterModel;
 class StayedModel;
 class WarrantOffice;
@@ -34,6 +36,7 @@ class ExecutionEngine : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("engine/RosterModel.h")
     Q_MOC_INCLUDE("engine/StayedModel.h")
+    Q_MOC_INCLUDE("music/MusicVoice.h")
     // The phase as the screens read it: its case, its boolean payload (interrupted, halted)
     // and its text payload (the failed read's message).
     Q_PROPERTY(Stage::Kind phaseKind READ phaseKind NOTIFY phaseChanged)
@@ -61,6 +64,10 @@ class ExecutionEngine : public QObject
     Q_PROPERTY(QStringList stayedLines READ stayedLines NOTIFY talliesChanged)
     // The same lines as a list model, which the aftermath builds only as far as it shows.
     Q_PROPERTY(StayedModel *stayedModel READ stayedModel CONSTANT)
+    // The texts that state facts of the library worked on, and whether it has a page for consent.
+    Q_PROPERTY(MusicVoice *voice READ voice NOTIFY hostChanged)
+    Q_PROPERTY(bool hasHost READ hasHost NOTIFY hostChanged)
+    Q_PROPERTY(bool hasConsentSettings READ hasConsentSettings NOTIFY hostChanged)
 
 public:
     static ExecutionEngine &shared();
@@ -79,7 +86,7 @@ public:
     [[nodiscard]] bool haltRequested() const { return m_haltRequested; }
     [[nodiscard]] int unheardCount() const { return m_tally.unheard(); }
     [[nodiscard]] std::optional<MortuaryRoll> roll() const { return m_roll; }
-    [[nodiscard]] bool hasScripting() const { return m_scripting != nullptr; }
+    [[nodiscard]] bool hasHost() const { return m_host != nullptr; }
     // A run (or the demonstration's pantomime) has begun and not yet ended.
     [[nodiscard]] bool runUnderWay() const { return m_runUnderWay || m_pantomime != nullptr; }
     // Moves on every change of the marks or the roster; the writ is good only for the revision it was drawn on.
@@ -96,7 +103,10 @@ public:
     Q_INVOKABLE void readBlock();
     void toggle(const CondemnedTrack &track);
     Q_INVOKABLE void toggleRow(int row);
+    // "OPEN MUSIC": the host's library in the file manager.
     Q_INVOKABLE void openMusic();
+    // "OPEN SYSTEM SETTINGS": the host's page for consent, where it has one.
+    Q_INVOKABLE void openConsentSettings();
     Q_INVOKABLE void sealCompleted();
     Q_INVOKABLE void requestHalt(bool quitAfter);
     Q_INVOKABLE void retryTheStayed();
@@ -120,10 +130,14 @@ public:
     void setStrikeState(const CondemnedTrack::StrikeState &state, const QString &persistentID);
     void resetRunState();
 
-    // Where the engine finds Music and the court; tests install their own. Without a scripting
-    // factory there is no bridge, which the engine takes as Music withholding its consent.
-    void setScriptingFactory(std::function<std::unique_ptr<MusicScripting>()> factory);
+    // The library and the court the engine works with, chosen at start-up; tests install their own.
+    // Without a host nothing can be read, which the engine takes as consent withheld.
+    void setHost(std::unique_ptr<MusicHost> host);
+    [[nodiscard]] MusicHost *host() const { return m_host.get(); }
     void setOffice(WarrantOffice *office);
+    // How long a strike may go unanswered before its sentence is stayed with a time-out.
+    void setStrikeTimeout(std::chrono::milliseconds timeout) { m_strikeTimeout = timeout; }
+    static constexpr std::chrono::milliseconds defaultStrikeTimeout{120000};
 
     // Property readers for the screens.
     [[nodiscard]] Phase::Kind phaseKind() const { return m_phase.kind(); }
@@ -143,8 +157,11 @@ public:
     [[nodiscard]] QString rollErrorText() const { return m_rollError.value_or(QString()); }
     [[nodiscard]] int stayedCount() const { return m_tally.stayed(); }
     [[nodiscard]] QStringList stayedLines() const;
+    [[nodiscard]] MusicVoice *voice() const;
+    [[nodiscard]] bool hasConsentSettings() const;
 
 Q_SIGNALS:
+    void hostChanged();
     void phaseChanged();
     void rosterChanged();
     void markedChanged();
@@ -200,9 +217,9 @@ private:
     // No read starts, and none lands, during a run or under an open writ.
     [[nodiscard]] bool readsMayChangeThePhase() const;
     [[nodiscard]] bool isLatestRead(quint64 generation) const;
-    QCoro::Task<> readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks);
-    // The bridge's answer to a read, settled and taken up (or its failure shown).
-    void landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier);
+    QCoro::Task<> readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen);
+    // A failed read shown; the roster, marks and warrant stay as they were.
+    void showReadFault(const BlockRead &answer);
     void applyRead(ReadOutcome outcome);
     void run(RunOrders orders);
     QCoro::Task<> runTask(RunOrders orders);
@@ -231,10 +248,12 @@ private:
     quint64 m_readGeneration = 0; // the latest read begun
     quint64 m_marksRevision = 0;
     quint64 m_writRevision = 0; // the marks revision the open writ was drawn on
-    std::unique_ptr<MusicScripting> m_scripting;
+    std::unique_ptr<MusicHost> m_host;
+    std::chrono::milliseconds m_strikeTimeout = defaultStrikeTimeout;
     RosterModel *m_rosterModel = nullptr;
     WarrantOffice *m_office = nullptr;
-    std::function<std::unique_ptr<MusicScripting>()> m_scriptingFactory;
+    // Where a read is settled (duplicates out, arranged, marked), off the window's thread.
+    std::unique_ptr<WorkerThread> m_settler;
 
     // The rows whose track is marked, in roster order.
     [[nodiscard]] QList<int> markedRows() const;

@@ -66,7 +66,7 @@ CenteredScreen {
 
     BodyText {
         objectName: "prose"
-        text: CeremonyTexts.aftermathProse(view.demonstration)
+        text: view.demonstration ? Engine.voice.aftermathDemonstrationProse : Engine.voice.aftermathProse
         color: Theme.bone
     }
 
@@ -152,7 +152,7 @@ CenteredScreen {
         AxwrightButton {
             objectName: "openMusic"
             anchors.verticalCenter: parent.verticalCenter
-            visible: !view.demonstration
+            visible: !view.demonstration && Engine.hasHost
             title: "OPEN MUSIC"
             kind: AxwrightButton.Secondary
             onClicked: Engine.openMusic()

@@ -109,17 +109,6 @@ AppShell::ReturnAction AppShell::returnAction(bool demonstration, const Phase &p
     }
 }
 
-QUrl AppShell::automationSettingsURL()
-{
-#ifdef Q_OS_MACOS
-    QUrl url(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"));
-    return url.isValid() ? url : QUrl();
-#else
-    // Music's consent on this desktop is kept by the stand-in library itself; no settings pane governs it.
-    return {};
-#endif
-}
-
 QPalette AppShell::darkPalette()
 {
     QPalette palette(Theme::bone(), Theme::iron(), Theme::iron().lighter(160), Theme::ink(), Theme::ash(),
@@ -175,13 +164,6 @@ AppShell::ReturnAction AppShell::comeBack(ExecutionEngine *engine, WarrantOffice
     else if (action == ReturnAction::Refresh && office)
         office->startRefresh();
     return action;
-}
-
-void AppShell::openAutomationSettings()
-{
-    const auto url = automationSettingsURL();
-    if (url.isValid() && !url.isEmpty())
-        Workspace::instance().openURL(url);
 }
 
 void AppShell::setQuitDeferred(bool deferred)

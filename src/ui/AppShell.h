@@ -61,8 +61,6 @@ public:
     // Does what returnAction() says for the engine as it stands: coming back to the window, a URL
     // handed over and a second launch all go through here. A null office refreshes nothing.
     static ReturnAction comeBack(ExecutionEngine *engine, WarrantOffice *office);
-    // The pane that governs Music's automation consent on this desktop; empty where there is none.
-    [[nodiscard]] static QUrl automationSettingsURL();
     // The notice for a phase that moved from before to after: the verdict and the tally, the aftermath's
     // own words, when a real run ended and the window is not active; none otherwise.
     [[nodiscard]] static std::optional<Notice> runEndNotice(Phase::Kind before, const Phase &after, bool windowActive,
@@ -81,8 +79,6 @@ public:
     Q_INVOKABLE void quitNow();
     // The application became active again.
     Q_INVOKABLE AppShell::ReturnAction becameActive(ExecutionEngine *engine, WarrantOffice *office);
-    // "OPEN SYSTEM SETTINGS" on the consent screen; the office's state never changes.
-    Q_INVOKABLE void openAutomationSettings();
 
 Q_SIGNALS:
     void quitDeferredChanged();

@@ -4,6 +4,7 @@
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "engine/StayedModel.h"
+#include "music/MusicVoice.h"
 #include "records/CondemnedTrack.h"
 #include "records/Phase.h"
 #include "update/UpdateCheck.h"
@@ -79,6 +80,14 @@ struct StayedModelForeign
     QML_FOREIGN(StayedModel)
     QML_NAMED_ELEMENT(StayedModel)
     QML_UNCREATABLE("The engine owns the stayed.")
+};
+
+struct MusicVoiceForeign
+{
+    Q_GADGET
+    QML_FOREIGN(MusicVoice)
+    QML_NAMED_ELEMENT(MusicVoice)
+    QML_UNCREATABLE("Each library speaks through its host.")
 };
 
 // The phase's kind and the strike's case, read by name: Phase.Roster, StrikeState.Struck, …

@@ -82,7 +82,7 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
     });
     AppShell::shared().installDesktop();
     AppShell::shared().watchRuns(&ExecutionEngine::shared());
-    ExecutionEngine::shared().setScriptingFactory(MusicHosts::scriptingFactory());
+    ExecutionEngine::shared().setHost(MusicHosts::choose(MusicHosts::setting()));
     CoreTypes::useShared();
 
     QQmlApplicationEngine engine;

@@ -84,21 +84,12 @@ std::optional<QString> pooledText(const SqliteStatement &row, int column, TextPo
     return pool->text(*bytes);
 }
 
-// A row of trackColumns; artists and albums shared through the pool when one is given, and the
-// persistent ID and name then made as one block.
+// A row of trackColumns; artists and albums shared through the pool when one is given.
 LibraryTrack readTrack(const SqliteStatement &row, TextPool *pool = nullptr)
 {
     LibraryTrack track;
-    const auto id = row.utf8(0);
-    const auto name = row.utf8(1);
-    if (pool && id && name) {
-        auto [idText, nameText] = TextPool::textPair(*id, *name);
-        track.persistentID = std::move(idText);
-        track.name = std::move(nameText);
-    } else {
-        track.persistentID = row.text(0);
-        track.name = row.optionalText(1);
-    }
+    track.persistentID = row.text(0);
+    track.name = row.optionalText(1);
     track.artist = pooledText(row, 2, pool);
     track.album = pooledText(row, 3, pool);
     if (!row.isNull(4)) {
