@@ -6,7 +6,6 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 
@@ -71,7 +70,7 @@ class TestDemo : public QObject
     TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
-    int m_bridgesMade = 0;
+    int m_ordersGiven = 0;
 
     ExecutionEngine &engine() { return *m_engine; }
 
@@ -111,14 +110,14 @@ private Q_SLOTS:
     {
         AxwrightDemo::setActive(false);
         m_court = std::make_unique<harness::Court>();
-        m_engine = harness::engineCountingBridges(m_court->office(), m_bridgesMade);
+        m_engine = harness::engineCountingOrders(m_court->office(), m_ordersGiven);
     }
     void cleanup()
     {
         AxwrightDemo::setActive(false);
         m_engine.reset();
         m_court.reset();
-        QCOMPARE(m_bridgesMade, 0);
+        QCOMPARE(m_ordersGiven, 0);
     }
 
     void subjects()
@@ -419,8 +418,7 @@ private Q_SLOTS:
         waitForTheEnd();
         QTest::qWait(300);
 
-        QVERIFY(!engine().hasScripting());
-        QCOMPARE(m_bridgesMade, 0);
+        QCOMPARE(m_ordersGiven, 0);
         QVERIFY(!engine().roll());
         QVERIFY(!QFileInfo::exists(MortuaryRoll::folderURL()));
         QCOMPARE(digestOf(MusicLibrary::defaultPath()), library);

@@ -4,7 +4,6 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
 #include "support/RecordingWorkspace.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
@@ -24,7 +23,7 @@ class TestEngine : public QObject
     TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
-    int m_bridgesMade = 0;
+    int m_ordersGiven = 0;
 
     ExecutionEngine &engine() { return *m_engine; }
 
@@ -73,7 +72,7 @@ private Q_SLOTS:
     void init()
     {
         m_court = std::make_unique<harness::Court>();
-        m_engine = harness::engineCountingBridges(m_court->office(), m_bridgesMade);
+        m_engine = harness::engineCountingOrders(m_court->office(), m_ordersGiven);
     }
     void cleanup()
     {
@@ -87,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(engine().roster().isEmpty());
         QVERIFY(engine().marked().isEmpty());
         QVERIFY(!engine().rosterWarrant());
-        QVERIFY(!engine().hasScripting());
+        QVERIFY(!ExecutionEngine().hasHost()); // a library is given, never found
         QCOMPARE(&ExecutionEngine::shared(), &ExecutionEngine::shared());
     }
 
@@ -242,37 +241,35 @@ private Q_SLOTS:
         QCOMPARE(engine().marked().size(), rows);
         if (phase == "readFailed")
             QVERIFY(!engine().phaseMessage().isEmpty());
-        QCOMPARE(m_bridgesMade, 1);
+        QCOMPARE(m_ordersGiven, 1);
         QCOMPARE(engine().warrantNamedCount(), 0);
     }
 
-    void aBridgeThatCannotBeMadeWithholdsConsent()
+    void noLibraryWithholdsConsent()
     {
-        engine().setScriptingFactory([this] {
-            ++m_bridgesMade;
-            return std::unique_ptr<MusicScripting>();
-        });
+        engine().setHost(nullptr);
         QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
         engine().presentCredentials();
         QCOMPARE(engine().phase(), Phase::consentWithheld(false));
         QCOMPARE(phases.count(), 1); // straight there, never loading
         engine().presentCredentials();
-        QCOMPARE(m_bridgesMade, 2); // tried again
-        engine().readBlock();       // without a bridge a read presents credentials first
-        QCOMPARE(m_bridgesMade, 3);
-        QVERIFY(!engine().hasScripting());
+        engine().readBlock(); // without a library a read presents credentials first
+        QCOMPARE(engine().phase(), Phase::consentWithheld(false));
+        QCOMPARE(phases.count(), 1);
+        QCOMPARE(m_ordersGiven, 0);
+        QVERIFY(!engine().hasHost());
     }
 
-    void oneBridgeForEveryRead()
+    void oneReadForEveryPresentation()
     {
         StandInLibrary music;
         music.add({"One|A"});
         QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
         present();
         present();
-        QCOMPARE(m_bridgesMade, 1);
+        QCOMPARE(m_ordersGiven, 2);
         QCOMPARE(phases.count(), 4); // loading, roster, loading, roster
-        QVERIFY(engine().hasScripting());
+        QVERIFY(engine().hasHost());
     }
 
     void duplicatesKeepTheFirst()

@@ -4,7 +4,7 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/standin/MusicLibrary.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QDir().mkpath(documents());
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_engine->setOffice(&m_court->office());
     }
     void cleanup()

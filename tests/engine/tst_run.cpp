@@ -3,8 +3,7 @@
 
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/RecordingWorkspace.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
@@ -36,7 +35,7 @@ int runAsChild(int argc, char **argv)
     AxwrightDemo::setActive(false);
     WarrantOffice office(nullptr);
     ExecutionEngine engine;
-    engine.setScriptingFactory(standInScriptingFactory());
+    engine.setHost(standInHost());
     engine.setOffice(&office);
     QObject::connect(&engine, &ExecutionEngine::currentSentenceChanged, &engine, [&] {
         std::printf("SENTENCE %d\n", engine.currentSentence());
@@ -130,7 +129,7 @@ private Q_SLOTS:
         m_music = std::make_unique<StandInLibrary>();
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_engine->setOffice(&m_court->office());
     }
     void cleanup()

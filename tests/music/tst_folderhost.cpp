@@ -1,8 +1,8 @@
-#include "music/MusicScripting.h"
 #include "music/folder/FolderHost.h"
 #include "music/folder/MusicFolder.h"
 #include "music/folder/Playlist.h"
 #include "music/folder/SampleFolder.h"
+#include "support/HostAnswers.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using Outcome = MusicScripting::StrikeOutcome;
+using Outcome = HostAnswers::Outcome;
 
 Q_DECLARE_METATYPE(Outcome)
 
@@ -124,9 +124,9 @@ class tst_FolderHost : public QObject
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     }
 
-    std::unique_ptr<MusicScripting> bridge() const
+    std::unique_ptr<HostAnswers> bridge() const
     {
-        return MusicScripting::create(std::make_unique<FolderHost>(m_music));
+        return std::make_unique<HostAnswers>(std::make_unique<FolderHost>(m_music));
     }
 
     // The Block read through a fresh bridge.
@@ -258,7 +258,6 @@ private Q_SLOTS:
     void unreadableFolderOrPlaylist_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::addRow("a missing folder") << "folder gone";
         QTest::addRow("an unreadable folder") << "folder";
         QTest::addRow("an unreadable playlist") << "playlist";
     }
@@ -273,9 +272,7 @@ private Q_SLOTS:
             QFile::setPermissions(block(), QFile::ReadOwner | QFile::WriteOwner);
         });
         QString named = m_music;
-        if (what == QLatin1String("folder gone"))
-            QVERIFY(QDir(m_music).removeRecursively());
-        else if (what == QLatin1String("folder"))
+        if (what == QLatin1String("folder"))
             QVERIFY(QFile::setPermissions(m_music, QFile::WriteOwner));
         else {
             QVERIFY(QFile::setPermissions(block(), QFile::WriteOwner));
@@ -286,9 +283,20 @@ private Q_SLOTS:
             QSKIP("root here keeps every permission and may not lower them");
         const auto answer = bridgeOnIt->readBlock();
         QVERIFY(!answer);
-        QCOMPARE(answer.error().number, FolderHost::generalError);
+        QCOMPARE(answer.error().number, MusicFault::generalError);
         QVERIFY2(answer.error().message.contains(named), qPrintable(answer.error().message));
         QVERIFY2(answer.error().message.contains(QStringLiteral("cannot be read")), qPrintable(answer.error().message));
+    }
+
+    // A folder not made yet holds no Block: the missing-Block screen says what to make, and where.
+    void aMissingFolderHoldsNoBlock()
+    {
+        auto bridgeOnIt = bridge();
+        QVERIFY(QDir(m_music).removeRecursively());
+        const BlockRead answer = bridgeOnIt->read();
+        QCOMPARE(answer.kind, BlockRead::Kind::NoBlock);
+        QCOMPARE(answer.fault.number, MusicFault::noSuchObject);
+        QVERIFY(!QFileInfo::exists(m_music)); // reading makes nothing
     }
 
     void strikeOutcomes_data()
@@ -401,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(namesOf(read.value()), QStringList{"Kept · Artist"});
         const auto outcome = office->strike(read.value().at(0));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
         QVERIFY2(outcome.error().message.contains(QStringLiteral("outside the music folder")), qPrintable(outcome.error().message));
         QVERIFY(QFileInfo(kept).isFile());
         QCOMPARE(trashed(), QStringList{});
@@ -432,7 +440,7 @@ private Q_SLOTS:
         });
         const auto outcome = office->strike(read.value().at(0));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
         QVERIFY2(outcome.error().message.contains(QStringLiteral("cannot be moved to the Trash")), qPrintable(outcome.error().message));
         QVERIFY(QFileInfo(file(QStringLiteral("Kept.wav"))).isFile());
         QCOMPARE(contents(block()), playlist);
@@ -458,7 +466,7 @@ private Q_SLOTS:
         QCOMPARE(namesOf(read.value()), QStringList{"Song · Someone"});
         const auto outcome = office->strike(read.value().at(0));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
         QVERIFY2(outcome.error().message.contains(QStringLiteral("outside the music folder")), qPrintable(outcome.error().message));
         QCOMPARE(contents(block()), playlist);
     }
@@ -557,21 +565,12 @@ private Q_SLOTS:
         const QByteArray withoutLast = original.without(struck);
         QVERIFY2(now == withLast || now == withoutLast, now.left(200).constData());
     }
-
-    void onlyTheOfficesScriptCompiles()
-    {
-        FolderHost host(m_music);
-        const auto refused = host.compile(QStringLiteral("on run\nend run"));
-        QVERIFY(refused);
-        QCOMPARE(refused->number->int32Value(), FolderHost::syntaxError);
-        QVERIFY(!host.compile(MusicScripting::scriptSource()));
-    }
 };
 
 // The child of the kill test: strikes every track of The Block in order, saying so after each.
 static int strikeEvery(const QString &folder)
 {
-    auto office = MusicScripting::create(std::make_unique<FolderHost>(folder));
+    auto office = std::make_unique<HostAnswers>(std::make_unique<FolderHost>(folder));
     auto read = office->readBlock();
     if (!read)
         return 2;

@@ -1,7 +1,7 @@
-#include "music/MusicScripting.h"
 #include "music/folder/FolderHost.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "support/HostAnswers.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(lines(listed.out).size(), 20);
 
         // The office reads the same Block.
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const auto read = scripting->readBlock();
         QVERIFY(read);
         QCOMPARE(read.value().size(), 13);
@@ -156,9 +156,9 @@ private Q_SLOTS:
 
         // Renamed behind the office's back, the strike no longer matches.
         QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("rename"), id, QStringLiteral("--name"), QStringLiteral("Other")}).exitCode, 0);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const CondemnedTrack subject{id, QStringLiteral("Tin Roof, Étude"), QStringLiteral("Nobody In Particular"), {}, 0, {}, {}, {}};
-        QCOMPARE(scripting->strike(subject).value(), MusicScripting::StrikeOutcome::Mismatch);
+        QCOMPARE(scripting->strike(subject).value(), HostAnswers::Outcome::Mismatch);
     }
 
     void theSettingNamesTheLibrary()
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("withhold")}, environment).exitCode, 0);
         QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("show")}, environment).out, QStringLiteral("withheld\n"));
 
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         QCOMPARE(scripting->readBlock().error().number, -1743);
         QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("grant")}, environment).exitCode, 0);
         QVERIFY(scripting->readBlock());
@@ -188,8 +188,8 @@ private Q_SLOTS:
             const QStringList fields = line.split(QLatin1Char('\t'));
             return CondemnedTrack{fields[0], fields[1], fields[2], {}, 0, {}, {}, {}};
         };
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
-        QCOMPARE(scripting->strike(subject(block[0])).value(), MusicScripting::StrikeOutcome::Struck);
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
+        QCOMPARE(scripting->strike(subject(block[0])).value(), HostAnswers::Outcome::Struck);
 
         QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("consent"), QStringLiteral("withhold")}).exitCode, 0);
         const auto refused = scripting->strike(subject(block[1]));
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(scripting->readBlock().error().number, -1743);
 
         QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("consent"), QStringLiteral("grant")}).exitCode, 0);
-        QCOMPARE(scripting->strike(subject(block[1])).value(), MusicScripting::StrikeOutcome::Struck);
+        QCOMPARE(scripting->strike(subject(block[1])).value(), HostAnswers::Outcome::Struck);
     }
 
     void libraryRecreatedByTheToolBetweenTwoEvents()
@@ -207,9 +207,9 @@ private Q_SLOTS:
         const QStringList block = lines(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")}).out);
         const QStringList first = block.value(0).split(QLatin1Char('\t'));
         QCOMPARE(first.size(), 6);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const CondemnedTrack subject{first[0], first[1], first[2], {}, 0, {}, {}, {}};
-        QCOMPARE(scripting->strike(subject).value(), MusicScripting::StrikeOutcome::Struck);
+        QCOMPARE(scripting->strike(subject).value(), HostAnswers::Outcome::Struck);
 
         // Removed and made anew by the user, and used by the tool before the office asks again.
         QVERIFY(QFile::remove(path));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 0);
         const QStringList ids = lines(QString::fromUtf8(process.readAllStandardOutput()));
         QCOMPARE(ids.size(), 10000);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const auto block = scripting->readBlock();
         QVERIFY(block);
         QCOMPARE(block.value().size(), 13 + 10000);
@@ -386,7 +386,7 @@ private Q_SLOTS:
         const Run made = run({QStringLiteral("init"), QStringLiteral("--sample-folder"), folder});
         QCOMPARE(made.exitCode, 0);
         QVERIFY(QFileInfo(folder + QStringLiteral("/The Block.m3u8")).isFile());
-        auto scripting = MusicScripting::create(std::make_unique<FolderHost>(folder));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<FolderHost>(folder));
         const auto block = scripting->readBlock();
         QVERIFY(block);
         QStringList rows;
@@ -483,7 +483,7 @@ private Q_SLOTS:
         const Run listed = run({QStringLiteral("--library"), path, QStringLiteral("list")});
         QCOMPARE(listed.exitCode, 0);
         QVERIFY(lines(listed.out).size() >= 20);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         QCOMPARE(scripting->readBlock().value().size(), 13);
     }
 

@@ -4,7 +4,6 @@
 #include "court/WarrantOffice.h"
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
 #include "Theme.h"
 #include "support/RecordingWorkspace.h"
 #include "support/TestHome.h"
@@ -91,7 +90,7 @@ void AftermathTest::init()
     m_office = std::make_unique<WarrantOffice>(m_store.get());
     m_engine = std::make_unique<ExecutionEngine>();
     m_engine->setOffice(m_office.get());
-    m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    m_engine->setHost(nullptr);
     m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), nullptr);
 }
 

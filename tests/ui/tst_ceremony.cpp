@@ -9,8 +9,7 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QAccessible>
@@ -101,7 +100,7 @@ void CeremonyTest::init()
                                            TokenStore::Places::FileOnly);
     m_office = std::make_unique<WarrantOffice>(m_store.get());
     m_engine = std::make_unique<ExecutionEngine>();
-    m_engine->setScriptingFactory(standInScriptingFactory());
+    m_engine->setHost(standInHost());
     m_engine->setOffice(m_office.get());
     m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), nullptr);
 }

@@ -17,7 +17,7 @@
 #include "music/folder/FolderHost.h"
 #include "music/folder/SampleFolder.h"
 #include "support/RecordingWorkspace.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/StandInLibrary.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->remove());
         m_music = std::make_unique<StandInLibrary>(MusicLibrary::defaultPath());
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_updates = std::make_unique<UpdateCheck>();
         m_updates->setBaseURL(m_court->baseURL());
         m_updates->setRunningVersion(QStringLiteral("1.0.0"));
@@ -827,7 +827,7 @@ void EndToEndTest::musicFolderIsCarriedOut()
     QDir(trash).removeRecursively();
     QVERIFY(!SampleFolder::create(folder));
     const QString block = folder + QStringLiteral("/The Block.m3u8");
-    m_engine->setScriptingFactory([folder] { return MusicScripting::create(std::make_unique<FolderHost>(folder)); });
+    m_engine->setHost(std::make_unique<FolderHost>(folder));
 
     openOffice();
     if (QTest::currentTestFailed())

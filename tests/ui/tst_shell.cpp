@@ -8,7 +8,7 @@
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
 #include "engine/ExecutionEngine.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 #include "support/RecordingWorkspace.h"
 #include "update/UpdateCheck.h"
@@ -97,7 +97,7 @@ private Q_SLOTS:
         m_workspace.clear();
         UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),
                                                TokenStore::Places::FileOnly);
         QCoro::waitFor(m_store->remove());

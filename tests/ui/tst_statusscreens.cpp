@@ -9,7 +9,6 @@
 #include "court/WarrantOffice.h"
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
 #include "support/TestHome.h"
@@ -106,7 +105,7 @@ class StatusScreensTest : public QObject
         m_libraryPath = QDir::home().filePath(QStringLiteral("library-%1.sqlite").arg(++m_libraryNumber));
         QVERIFY(MusicLibrary::create(m_libraryPath, true));
         const auto path = m_libraryPath;
-        engine().setScriptingFactory([path] { return MusicScripting::create(std::make_unique<StandInHost>(path, 5000)); });
+        engine().setHost(std::make_unique<StandInHost>(path, 5000));
     }
 
     void setConsent(bool granted)
@@ -409,7 +408,7 @@ private Q_SLOTS:
             useStandInMusic();
             setConsent(consent);
         } else {
-            engine().setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+            engine().setHost(nullptr);
         }
         QVERIFY(loadContent());
         harness().click(button("PRESENT CREDENTIALS"));
