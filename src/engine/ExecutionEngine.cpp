@@ -407,14 +407,16 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack
     const auto stillWanted = [&] { return self && m_host && !AxwrightDemo::isActive() && isLatestRead(generation); };
     if (!stillWanted())
         co_return;
-    BlockRead answer = co_await m_host->readBlock();
+    auto reading = m_host->readBlock();
+    BlockRead answer = co_await std::move(reading);
     if (!stillWanted())
         co_return;
     if (answer.kind != BlockRead::Kind::Tracks) {
         showReadFault(answer);
         co_return;
     }
-    auto settled = co_await m_settler->run<std::shared_ptr<ReadOutcome>>(
+    // Named, not a temporary of the awaiting expression: what it holds lives in one place.
+    std::function<std::shared_ptr<ReadOutcome>()> settle =
         [tracks = std::move(answer.tracks), standing = office().standing(), rosterThen = std::move(rosterThen),
          marksThen = std::move(marksThen), warrantThen = m_rosterWarrant]() mutable {
             QSet<QString> reprieved;
@@ -425,7 +427,9 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack
             rosterThen = {};
             return std::make_shared<ReadOutcome>(settleRead(
                 std::move(tracks), standing, EarlierChoices{std::move(reprieved), std::move(marksThen), warrantThen}));
-        });
+        };
+    auto settling = m_settler->run<std::shared_ptr<ReadOutcome>>(std::move(settle));
+    const auto settled = co_await std::move(settling);
     if (!stillWanted() || !settled)
         co_return;
     applyRead(std::move(*settled));
@@ -593,7 +597,8 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
         // A copy of one subject: what the strike's signals set in motion cannot pull it away.
         const CondemnedTrack track = subjects.at(i, m_roster);
         // A strike that hangs in the file system is stayed once its time is up; the run goes on.
-        const auto answered = co_await withinTime(host->strike(track), m_strikeTimeout);
+        auto striking = withinTime(host->strike(track), m_strikeTimeout);
+        const auto answered = co_await std::move(striking);
         if (!self)
             co_return;
         const StrikeAnswer answer =

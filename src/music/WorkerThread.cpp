@@ -13,7 +13,6 @@ WorkerThread::WorkerThread(const QString &name) : m_thread(new QThread), m_conte
 {
     m_thread->setObjectName(name);
     m_context->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
     m_thread->start();
 }
 
@@ -21,7 +20,7 @@ WorkerThread::~WorkerThread()
 {
     m_thread->quit();
     if (m_thread->wait(leavingWaitMs)) {
-        delete m_context; // finished: deleteLater found no loop to run on
+        delete m_context; // its thread has ended: jobs it never ran go with it
         delete m_thread;
         return;
     }

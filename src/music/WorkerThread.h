@@ -34,7 +34,8 @@ public:
             promise->addResult(job());
             promise->finish();
         });
-        co_await QFuture<void>(future); // its result is taken below, where one may be missing
+        QFuture<void> done(future); // its result is taken below, where one may be missing
+        co_await done;
         if (future.resultCount() == 0)
             co_return T{};
         co_return future.takeResult();

@@ -4,12 +4,15 @@
 #include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
+#include "music/folder/FolderHost.h"
 #include "support/RecordingWorkspace.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using StrikeState = CondemnedTrack::StrikeState;
@@ -451,15 +454,47 @@ private Q_SLOTS:
         QCOMPARE(rosterIDs(), ids);
     }
 
+    // "OPEN MUSIC" shows the host's library: its folder, with its Block (or the stand-in's file)
+    // selected through the file manager where one answers, else the folder itself.
+    void openMusic_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("fileManager");
+        QTest::addColumn<QStringList>("asked"); // "@" the host's folder
+        QTest::addRow("folder, Block selected") << "folder" << true << true << QStringList{"revealFile @/The Block.m3u8"};
+        QTest::addRow("folder, no file manager") << "folder" << true << false
+                                                 << QStringList{"revealFile @/The Block.m3u8", "openFolder @"};
+        QTest::addRow("folder without its Block") << "folder" << false << true << QStringList{"openFolder @"};
+        QTest::addRow("stand-in, its file selected") << "stand-in" << true << true
+                                                     << QStringList{"revealFile @/Library.sqlite"};
+        QTest::addRow("stand-in not made yet") << "stand-in" << false << true << QStringList{"openFolder @"};
+        QTest::addRow("no host") << "none" << false << true << QStringList{};
+    }
     void openMusic()
     {
+        QFETCH(QString, host);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, fileManager);
+        QFETCH(QStringList, asked);
+        QTemporaryDir folder;
+        const QString path = QFileInfo(folder.path()).canonicalFilePath();
+        if (host == QLatin1String("folder")) {
+            QFile block(path + QStringLiteral("/The Block.m3u8"));
+            if (fileThere)
+                QVERIFY(block.open(QIODevice::WriteOnly));
+            engine().setHost(std::make_unique<FolderHost>(path));
+        } else if (host == QLatin1String("stand-in")) {
+            if (fileThere)
+                QVERIFY(MusicLibrary::create(path + QStringLiteral("/Library.sqlite")));
+            engine().setHost(standInHost(path + QStringLiteral("/Library.sqlite")));
+        } else {
+            engine().setHost(nullptr);
+        }
         RecordingWorkspace workspace;
+        workspace.revealsFiles = fileManager;
         engine().openMusic();
-        QCOMPARE(workspace.lines(), QStringList{"findApplication com.apple.Music"});
-        workspace.clear();
-        workspace.applicationPath = QStringLiteral("/opt/music/music.desktop");
-        engine().openMusic();
-        QCOMPARE(workspace.lines(), (QStringList{"findApplication com.apple.Music", "openApplication /opt/music/music.desktop"}));
+        QCOMPARE(workspace.lines(), asked.replaceInStrings(QStringLiteral("@"), path));
     }
 
     // A destroyed engine is left alone by the read it started.

@@ -482,9 +482,10 @@ private Q_SLOTS:
         QCOMPARE(m_music->ids(), ids);
     }
 
-    // A seal on a roster that never came from Music: the roll is written, nothing is heard.
-    void sealWithoutABridge()
+    // A seal on a roster that never came from a library: the roll is written, nothing is heard.
+    void sealWithoutALibrary()
     {
+        engine().setHost(nullptr);
         harness::QuitRecorder quits;
         engine().seedState({CondemnedTrack{"X1", "Lone", "Wolf", "", 0, "", "", StrikeState::pending()}}, {"X1"},
                            std::nullopt, 0);

@@ -1,4 +1,5 @@
 #include "music/folder/FolderHost.h"
+#include "music/folder/FolderMusic.h"
 #include "music/folder/MusicFolder.h"
 #include "music/folder/Playlist.h"
 #include "music/folder/SampleFolder.h"
@@ -124,9 +125,11 @@ class tst_FolderHost : public QObject
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     }
 
-    std::unique_ptr<HostAnswers> bridge() const
+    // The folder's answers on this thread, where a case lowers its permissions; the host's own
+    // worker is the kill test's.
+    std::unique_ptr<DirectAnswers<FolderMusic>> bridge() const
     {
-        return std::make_unique<HostAnswers>(std::make_unique<FolderHost>(m_music));
+        return std::make_unique<DirectAnswers<FolderMusic>>(m_music);
     }
 
     // The Block read through a fresh bridge.
