@@ -307,7 +307,7 @@ Rectangle {
             size: 9
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
-            objectName: "rosterFooter"
+            objectName: "footerFact"
             text: Engine.voice.rosterFooter
         }
 

@@ -783,7 +783,9 @@ void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
     QCOMPARE(ui().textOf("consentExplanation"),
              QStringLiteral("Music ceased to answer mid-warrant. The warrant is void. Restore the Axwright's authority in "
                             "System Settings, and a new warrant may be drawn."));
-    QVERIFY(ui().button("OPEN SYSTEM SETTINGS"));
+    // The stand-in keeps its consent itself: no page of the system, its own command instead.
+    QVERIFY(!ui().button("OPEN SYSTEM SETTINGS"));
+    QVERIFY2(ui().textOf("consentRemedy").endsWith(QStringLiteral(" consent grant")), qPrintable(ui().textOf("consentRemedy")));
     QCOMPARE(m_music->tracks(), (QStringList{"Crypt · Vault", "Dolour · Grief", "Eulogy · Speaker"}));
 
     // The roll: two struck, the refused one neither struck, stayed nor unheard, the last unheard.
