@@ -106,15 +106,16 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     m_rosterModel->beginRosterReset();
     auto rosterBefore = std::exchange(m_roster, std::move(roster));
     m_rosterWarrant = std::move(warrant);
+    QSet<QString> marksBefore;
     if (marksMoved)
-        m_marked = std::move(marked);
+        marksBefore = std::exchange(m_marked, std::move(marked));
     if (m_runSubjects && !m_runSubjects->ownCopies)
         m_runSubjects->take(rosterBefore);
-    if (rowIndex) {
-        m_rowOf = std::move(*rowIndex); // built by the read already
-    } else {
-        m_rowOf = Arrangement::rowsByID(m_roster);
-    }
+    FlatIndex indexBefore = std::exchange(m_rowOf, rowIndex ? std::move(*rowIndex) : Arrangement::rowsByID(m_roster));
+    // A roster of a million rows takes a while to free: the settler does it, the window goes on.
+    m_settler->retire(std::move(rosterBefore));
+    m_settler->retire(std::move(marksBefore));
+    m_settler->retire(std::move(indexBefore));
     m_rowsDistinct = rowIndex != nullptr;
     recountTallies(marksFromRoster, rowIndex != nullptr);
     refreshMarkedRows();

@@ -41,6 +41,14 @@ public:
         co_return future.takeResult();
     }
 
+    // Lets go of a value on the worker: what a long list holds is freed there, not by the caller.
+    template<typename T>
+    void retire(T value)
+    {
+        auto held = std::make_shared<T>(std::move(value));
+        post([held]() mutable { held.reset(); });
+    }
+
     // Whether the caller is on this worker's thread.
     [[nodiscard]] bool isCurrent() const { return QThread::currentThread() == m_thread; }
 
