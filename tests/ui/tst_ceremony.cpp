@@ -513,7 +513,8 @@ void CeremonyTest::stayTheHandClosesWithoutSealing()
 
 void CeremonyTest::sealWithoutABridgeEndsHalted()
 {
-    // No "PRESENT CREDENTIALS" has made a bridge: the roll is written, nothing can be heard.
+    // No library to strike in: the roll is written, nothing can be heard.
+    m_engine->setHost(nullptr);
     seedRoster(3);
     QVERIFY(loadSheet());
     typeSignature(QStringLiteral("condemn 3"));
