@@ -1,11 +1,13 @@
 #pragma once
 
 // The floor of a roll: the same bytes written with the roll's own protocol and nothing else — a
-// fresh temporary file beside the target, write, fsync, rename, then fsync of the folder.
+// fresh temporary file beside the target, write, fsync, a rename that never replaces, then fsync
+// of the folder.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +21,7 @@ inline bool writeDurably(const QString &folder, const QByteArray &bytes)
         return false;
     bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
     ::close(fd);
-    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    ok = ok && ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
     const int folderFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);

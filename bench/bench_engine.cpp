@@ -14,7 +14,6 @@
 #include "court/WarrantOffice.h"
 #include "engine/Arrangement.h"
 #include "engine/ExecutionEngine.h"
-#include "engine/FlatIndex.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
 #include "music/standin/LibraryTrack.h"
@@ -175,52 +174,6 @@ void keysAlone(benchmark::State &state)
         for (const auto &subject : rows.warrant.subjects)
             benchmark::DoNotOptimize(Warrant::key(subject.name, subject.artist));
     }
-}
-
-// The persistent-ID index a read builds (the first of every ID, duplicates flagged) and a strike's
-// lookups in it, as the office's open-addressed table does it beside Qt's own QHash doing the same.
-template<bool flat>
-void rowIndex(benchmark::State &state)
-{
-    const auto &rows = fixture(int(state.range(0)), 0);
-    const auto &tracks = rows.block;
-    const auto count = tracks.size();
-    qint64 duplicates = 0;
-    for (auto _ : state) {
-        duplicates = 0;
-        if constexpr (flat) {
-            FlatIndex index;
-            index.reset(count);
-            for (qsizetype i = 0; i < count; ++i) {
-                const auto &id = tracks.at(i).persistentID;
-                duplicates += index.insert(FlatIndex::hashOf(id), int(i), [&](int row) { return tracks.at(row).persistentID == id; }) != int(i);
-            }
-            for (qsizetype i = 0; i < count; i += 10) {
-                const auto &id = tracks.at(i).persistentID;
-                benchmark::DoNotOptimize(index.find(FlatIndex::hashOf(id), [&](int row) { return tracks.at(row).persistentID == id; }));
-            }
-            state.PauseTiming();
-            index = FlatIndex();
-            state.ResumeTiming();
-        } else {
-            QHash<QString, int> index;
-            index.reserve(count);
-            for (qsizetype i = 0; i < count; ++i) {
-                const auto before = index.size();
-                index.insert(tracks.at(i).persistentID, int(i)); // replaces: put back below
-                if (index.size() == before) {
-                    ++duplicates;
-                    index[tracks.at(i).persistentID] = int(i - 1);
-                }
-            }
-            for (qsizetype i = 0; i < count; i += 10)
-                benchmark::DoNotOptimize(index.value(tracks.at(i).persistentID, -1));
-            state.PauseTiming();
-            index = QHash<QString, int>();
-            state.ResumeTiming();
-        }
-    }
-    state.counters["duplicates"] = double(duplicates);
 }
 
 // The first strike after a read, on its own: nothing of the roster may be copied for it.
@@ -471,6 +424,8 @@ void strikeRunFloor(benchmark::State &state)
 BENCHMARK(readArrangeAndMark)
     ->ArgNames({"rows", "subjects"})
     ->Args({1000, 10000})
+    ->Args({10000, -1})
+    ->Args({10000, 10000})
     ->Args({100000, 10000})
     ->Args({1000000, 10000})
     ->Args({100000, -1})
@@ -478,14 +433,16 @@ BENCHMARK(readArrangeAndMark)
 BENCHMARK(keysAlone)
     ->ArgNames({"rows", "subjects"})
     ->Args({1000, 10000})
+    ->Args({10000, -1})
+    ->Args({10000, 10000})
     ->Args({100000, 10000})
     ->Args({1000000, 10000})
     ->Args({100000, -1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(rowIndex<true>)->Name("rowIndex/flat")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(rowIndex<false>)->Name("rowIndex/QHash")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstStrike)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Iterations(10);
 BENCHMARK(strikeBookkeeping)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(sealToFirstStrike)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+BENCHMARK(rollWriteFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 BENCHMARK(sealToFirstStrike)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(rollWriteFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(sealToFirstStrike)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -1,4 +1,4 @@
-// Writing a roll of 100,000 and 1,000,000 subjects (built, written, synced and published), beside
+// Writing a roll of 10,000, 100,000 and 1,000,000 subjects (built, written, synced and published), beside
 // the same bytes written with the roll's own protocol: a temporary file, fsync, rename, folder fsync.
 #include "DurableWrite.h"
 
@@ -61,6 +61,8 @@ void BM_DurableWriteFloor(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_RollWrite)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DurableWriteFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RollWrite)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DurableWriteFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RollWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

@@ -2,7 +2,7 @@
 
 #include "court/Warrant.h"
 #include "records/CondemnedTrack.h"
-#include "engine/FlatIndex.h"
+#include "engine/RowIndex.h"
 
 #include <QList>
 #include <QSet>
@@ -22,10 +22,8 @@ struct Arrangement
 
     // The first of every persistent ID, in order.
     [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(QList<CondemnedTrack> tracks);
-    // The same, also giving the rows kept by persistent ID.
-    [[nodiscard]] static QList<CondemnedTrack> withoutDuplicates(QList<CondemnedTrack> tracks, FlatIndex &rowIDs);
     // The first row of every persistent ID of a roster; absent subjects have none.
-    [[nodiscard]] static FlatIndex rowsByID(const QList<CondemnedTrack> &roster);
+    [[nodiscard]] static RowIndex rowsByID(const QList<CondemnedTrack> &roster);
 };
 
 // Everything a completed read hands back to the engine.
@@ -35,7 +33,7 @@ struct ReadOutcome
     QSet<QString> marked;
     std::optional<Warrant> rosterWarrant;
     int warrantNamedCount = 0;
-    FlatIndex rowIndex; // persistent ID → its row in roster
+    RowIndex rowIndex; // persistent ID → its row in roster
 };
 
 // What the user had chosen when the read was asked for.

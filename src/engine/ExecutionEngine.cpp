@@ -95,7 +95,7 @@ void ExecutionEngine::setPhase(const Phase &phase)
 }
 
 void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                                  int warrantNamedCount, bool marksFromRoster, FlatIndex *rowIndex)
+                                  int warrantNamedCount, bool marksFromRoster, RowIndex *rowIndex)
 {
     marksMoved();
     const bool namedMoved = m_warrantNamedCount != warrantNamedCount;
@@ -111,7 +111,7 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
         marksBefore = std::exchange(m_marked, std::move(marked));
     if (m_runSubjects && !m_runSubjects->ownCopies)
         m_runSubjects->take(rosterBefore);
-    FlatIndex indexBefore = std::exchange(m_rowOf, rowIndex ? std::move(*rowIndex) : Arrangement::rowsByID(m_roster));
+    RowIndex indexBefore = std::exchange(m_rowOf, rowIndex ? std::move(*rowIndex) : Arrangement::rowsByID(m_roster));
     // A roster of a million rows takes a while to free: the settler does it, the window goes on.
     m_settler->retire(std::move(rosterBefore));
     m_settler->retire(std::move(marksBefore));
@@ -148,8 +148,6 @@ void ExecutionEngine::setCeremonyShown(bool shown)
     if (m_ceremonyShown == shown)
         return;
     m_ceremonyShown = shown;
-    if (shown)
-        m_writRevision = m_marksRevision;
     Q_EMIT ceremonyShownChanged();
 }
 
@@ -221,9 +219,8 @@ void ExecutionEngine::resetRunState()
 int ExecutionEngine::rowOf(const QString &persistentID) const
 {
     if (persistentID.isEmpty())
-        return FlatIndex::none;
-    return m_rowOf.find(FlatIndex::hashOf(persistentID),
-                        [&](int row) { return m_roster.at(row).persistentID == persistentID; });
+        return noRow;
+    return m_rowOf.value(persistentID, noRow);
 }
 
 // ---- Tallies -------------------------------------------------------------------------------------
@@ -255,7 +252,7 @@ void ExecutionEngine::refreshMarkedRows()
     }
     for (const auto &id : m_marked) {
         const int row = rowOf(id);
-        if (row != FlatIndex::none)
+        if (row != noRow)
             m_markedRow[size_t(row)] = 1;
     }
 }
@@ -465,7 +462,7 @@ void ExecutionEngine::toggle(const CondemnedTrack &track)
     if (m_phase != Phase::roster() || track.persistentID.isEmpty())
         return;
     const int row = rowOf(track.persistentID);
-    if (row == FlatIndex::none)
+    if (row == noRow)
         return; // only roster tracks can ever be marked
     const bool marking = !m_marked.contains(track.persistentID);
     marksMoved();
@@ -518,8 +515,6 @@ void ExecutionEngine::sealCompleted()
 {
     if (!m_ceremonyShown || m_phase != Phase::roster() || m_marked.isEmpty() || runUnderWay())
         return;
-    if (m_marksRevision != m_writRevision)
-        return; // the writ was drawn on other marks
 
     auto subjects = std::make_shared<RunSubjects>();
     subjects->rows = markedRows();
@@ -674,7 +669,7 @@ void ExecutionEngine::answerWaitingQuit()
 void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &persistentID)
 {
     const int row = rowOf(persistentID);
-    if (row == FlatIndex::none)
+    if (row == noRow)
         return;
     auto &track = m_roster[row];
     const auto before = track.strikeState;

@@ -205,7 +205,7 @@ private:
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
     // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
     void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                     int warrantNamedCount, bool marksFromRoster, FlatIndex *rowIndex);
+                     int warrantNamedCount, bool marksFromRoster, RowIndex *rowIndex);
     void setMarked(QSet<QString> marked);
     void setRollError(std::optional<QString> error);
     void setHaltRequested(bool requested);
@@ -247,7 +247,6 @@ private:
     bool m_runUnderWay = false;
     quint64 m_readGeneration = 0; // the latest read begun
     quint64 m_marksRevision = 0;
-    quint64 m_writRevision = 0; // the marks revision the open writ was drawn on
     std::unique_ptr<MusicHost> m_host;
     std::chrono::milliseconds m_strikeTimeout = defaultStrikeTimeout;
     RosterModel *m_rosterModel = nullptr;
@@ -261,7 +260,7 @@ private:
     void refreshMarkedRows();
 
     [[nodiscard]] int rowOf(const QString &persistentID) const;
-    FlatIndex m_rowOf; // persistent ID → its first row
+    RowIndex m_rowOf; // persistent ID → its first row
     RunTally m_tally{m_roster, m_marked, m_rowOf};
     // Whether each row's track is marked, beside m_marked: the seal lists the condemned without
     // a lookup per row. Rows of an absent subject are never marked.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-RunTally::RunTally(const QList<CondemnedTrack> &roster, const QSet<QString> &marked, const FlatIndex &rowOf)
+RunTally::RunTally(const QList<CondemnedTrack> &roster, const QSet<QString> &marked, const RowIndex &rowOf)
     : m_roster(roster), m_marked(marked), m_rowOf(rowOf)
 {
 }
@@ -38,10 +38,7 @@ bool RunTally::countsAsReprieved(int row) const
 
 bool RunTally::holdsRowFor(const QString &persistentID) const
 {
-    return !persistentID.isEmpty()
-        && m_rowOf.find(FlatIndex::hashOf(persistentID),
-                        [&](int row) { return m_roster.at(row).persistentID == persistentID; })
-        != FlatIndex::none;
+    return !persistentID.isEmpty() && m_rowOf.contains(persistentID);
 }
 
 void RunTally::recountReprieved()
@@ -72,9 +69,7 @@ void RunTally::recount(std::optional<int> warrantSection, bool marksFromRoster, 
     if (freshRead) {
         // A read's rows are all pending, and its index holds every row with a persistent ID
         // (and the one nameless row, if the Block had any).
-        const bool nameless = m_rowOf.find(FlatIndex::hashOf(QString()), [&](int row) {
-            return m_roster.at(row).persistentID.isEmpty();
-        }) != FlatIndex::none;
+        const bool nameless = m_rowOf.contains(QString());
         m_absent = int(m_roster.size() - (m_rowOf.size() - (nameless ? 1 : 0)));
     }
     for (int row = 0; !freshRead && row < m_roster.size(); ++row) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FlatIndex.h"
+#include "engine/RowIndex.h"
 #include "records/CondemnedTrack.h"
 
 #include <QList>
@@ -20,7 +20,7 @@ public:
     using StrikeState = CondemnedTrack::StrikeState;
 
     // Borrows what it counts over; each must outlive the tally.
-    RunTally(const QList<CondemnedTrack> &roster, const QSet<QString> &marked, const FlatIndex &rowOf);
+    RunTally(const QList<CondemnedTrack> &roster, const QSet<QString> &marked, const RowIndex &rowOf);
 
     // Everything counted afresh once the roster, its warrant or the marks were replaced.
     // warrantSection: the rows the warrant names, when the roster has one (only those can be
@@ -57,7 +57,7 @@ private:
 
     const QList<CondemnedTrack> &m_roster;
     const QSet<QString> &m_marked;
-    const FlatIndex &m_rowOf;
+    const RowIndex &m_rowOf;
     std::optional<int> m_warrantSection;
     int m_struck = 0;
     int m_reprieved = 0;

@@ -18,7 +18,8 @@ WorkerThread::WorkerThread(const QString &name) : m_thread(new QThread), m_conte
 
 WorkerThread::~WorkerThread()
 {
-    m_thread->quit();
+    // Its last job: the ones given before it are done first, in order.
+    post([] { QThread::currentThread()->quit(); });
     if (m_thread->wait(leavingWaitMs)) {
         delete m_context; // its thread has ended: jobs it never ran go with it
         delete m_thread;

@@ -49,6 +49,9 @@ public:
         post([held]() mutable { held.reset(); });
     }
 
+    // A job whose end no one awaits; it runs after every job given before it.
+    void send(std::function<void()> job) { post(std::move(job)); }
+
     // Whether the caller is on this worker's thread.
     [[nodiscard]] bool isCurrent() const { return QThread::currentThread() == m_thread; }
 

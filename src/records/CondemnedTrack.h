@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTypeInfo>
 #include <QtGlobal>
 
 // The cases of a subject's fate. They stand outside CondemnedTrack::StrikeState because moc reaches
@@ -58,7 +57,3 @@ struct CondemnedTrack
     [[nodiscard]] QString id() const { return persistentID.isEmpty() ? absentKey : persistentID; }
     [[nodiscard]] bool isAbsent() const { return persistentID.isEmpty(); }
 };
-
-// Texts and a number only: a roster of a million rows grows and moves as one block of memory.
-Q_DECLARE_TYPEINFO(CondemnedTrack::StrikeState, Q_RELOCATABLE_TYPE);
-Q_DECLARE_TYPEINFO(CondemnedTrack, Q_RELOCATABLE_TYPE);

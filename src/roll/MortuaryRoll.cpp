@@ -6,29 +6,20 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStringBuilder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
-#include <atomic>
 #include <charconv>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
-#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -52,7 +43,6 @@ void ignoreFileSizeSignal()
 // Every character that ends a line, wherever it stands in an outside text, is written as this mark,
 // so that no name can add a row, a disposition or an end to the roll.
 constexpr char16_t lineMark = u'\u2424'; // SYMBOL FOR NEWLINE
-constexpr std::string_view lineMarkUtf8 = "\xE2\x90\xA4";
 
 constexpr bool breaksLine(char32_t c)
 {
@@ -120,187 +110,54 @@ QString plural(qsizetype count, const char *word)
     return QString::number(count) + u' ' + QLatin1StringView(word) + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-// "%03d", without the cost of a format parser on every row.
-void appendNumber(QString &out, qsizetype number)
+// A number's decimal digits, in the buffer given.
+QStringView digits(qint64 number, char16_t (&buffer)[24])
 {
-    if (number >= 0 && number < 10)
-        out += QStringLiteral("00");
-    else if (number >= 0 && number < 100)
-        out += u'0';
-    out += QString::number(number);
+    char text[24];
+    const char *const end = std::to_chars(text, text + sizeof text, number).ptr;
+    for (qsizetype i = 0; i < end - text; ++i)
+        buffer[i] = char16_t(text[i]);
+    return QStringView(buffer, end - text);
 }
 
-// Writes UTF-8 straight into the roll's bytes: a roll may hold a whole library, and building one
-// large QString first costs more than the write itself. A lone surrogate becomes U+FFFD.
-class Utf8Cursor
+// "%03d", without the cost of a format parser on every row.
+void appendPadded(QString &out, qint64 number)
 {
-public:
-    explicit Utf8Cursor(char *at) : m_at(at) {}
-    [[nodiscard]] char *at() const { return m_at; }
+    if (number >= 0 && number < 10)
+        out.append(QLatin1StringView("00"));
+    else if (number >= 0 && number < 100)
+        out.append(u'0');
+    char16_t buffer[24];
+    out.append(digits(number, buffer));
+}
 
-    void put(std::string_view text)
-    {
-        std::memcpy(m_at, text.data(), text.size());
-        m_at += text.size();
-    }
-    void put(qint64 number) { m_at = std::to_chars(m_at, m_at + 24, number).ptr; }
-    // "%03d"
-    void putPadded(qint64 number)
-    {
-        if (number >= 0 && number < 10)
-            put("00");
-        else if (number >= 0 && number < 100)
-            put("0");
-        put(number);
-    }
-    // Fixed text, written as it is.
-    void put(QStringView text) { putUtf16<false>(text); }
-    // Outside text: verbatim but for the characters that end a line, which become the line mark.
-    void putOneLine(QStringView text) { putUtf16<true>(text); }
-
-    // At most three bytes for each UTF-16 unit; the line mark takes three too.
-    static qsizetype room(QStringView text) { return text.size() * 3; }
-
-private:
-    static void putLineMark(char *&d)
-    {
-        std::memcpy(d, lineMarkUtf8.data(), lineMarkUtf8.size());
-        d += lineMarkUtf8.size();
-    }
-
-    // Eight units as eight bytes when all of them are plain ASCII (and, for outside text, none
-    // ends a line); otherwise nothing is written.
-    template<bool oneLine>
-    static bool copyPlain(const char16_t *s, char *d)
-    {
-#ifdef __SSE2__
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        __m128i plain;
-        if constexpr (oneLine) {
-            // U+000E (after CR) to U+007F. The rarer controls below, line breaks among them, take
-            // the path one unit at a time.
-            const __m128i fromSO = _mm_sub_epi16(units, _mm_set1_epi16(0x0E));
-            plain = _mm_cmpeq_epi16(_mm_subs_epu16(fromSO, _mm_set1_epi16(0x7F - 0x0E)), _mm_setzero_si128());
-        } else {
-            plain = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(-0x80)), _mm_setzero_si128());
-        }
-        if (_mm_movemask_epi8(plain) != 0xFFFF)
-            return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(units, units));
-#else
-        quint64 low, high;
-        std::memcpy(&low, s, 8);
-        std::memcpy(&high, s + 4, 8);
-        if ((low | high) & 0xFF80FF80FF80FF80ULL)
-            return false;
-        if constexpr (oneLine) {
-            if (std::any_of(s, s + 8, [](char16_t unit) { return breaksLine(unit); }))
-                return false;
-        }
-        for (int i = 0; i < 8; ++i)
-            d[i] = char(s[i]);
-#endif
-        return true;
-    }
-
-    template<bool oneLine>
-    void putUtf16(QStringView text)
-    {
-        // A local cursor: writes through char * could otherwise alias the member.
-        char *d = m_at;
-        const char16_t *s = text.utf16();
-        const char16_t *const e = s + text.size();
-        while (s < e) {
-            // Names are mostly ASCII: copy eight units at a time while they are.
-            bool copied = false;
-            while (e - s >= 8 && copyPlain<oneLine>(s, d)) {
-                s += 8;
-                d += 8;
-                copied = true;
-            }
-            if (s == e)
-                break;
-            if (copied && e - s < 8) {
-                // The rest as the last eight units, overlapping those just copied one byte a unit,
-                // rather than one unit at a time.
-                if (copyPlain<oneLine>(e - 8, d - (8 - (e - s)))) {
-                    d += e - s;
-                    break;
-                }
-            }
-            char32_t c = *s++;
-            // Printable ASCII first with one question; each width is then asked only about the
-            // line breaks it can hold.
-            if (c - 0x0E < 0x80 - 0x0E) {
-                *d++ = char(c);
-                continue;
-            }
-            if (c < 0x0E) {
-                if (oneLine && c >= 0x0A)
-                    putLineMark(d);
-                else
-                    *d++ = char(c);
-                continue;
-            }
-            if (c < 0x800) {
-                if (oneLine && c == 0x85) {
-                    putLineMark(d);
-                    continue;
-                }
-                *d++ = char(0xC0 | (c >> 6));
-                *d++ = char(0x80 | (c & 0x3F));
-                continue;
-            }
-            if (oneLine && (c | 1) == 0x2029) {
-                putLineMark(d);
-                continue;
-            }
-            if (QChar::isSurrogate(c)) {
-                if (QChar::isHighSurrogate(c) && s < e && QChar::isLowSurrogate(*s)) {
-                    c = QChar::surrogateToUcs4(char16_t(c), *s++);
-                    *d++ = char(0xF0 | (c >> 18));
-                    *d++ = char(0x80 | ((c >> 12) & 0x3F));
-                    *d++ = char(0x80 | ((c >> 6) & 0x3F));
-                    *d++ = char(0x80 | (c & 0x3F));
-                    continue;
-                }
-                c = 0xFFFD;
-            }
-            *d++ = char(0xE0 | (c >> 12));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-            *d++ = char(0x80 | (c & 0x3F));
-        }
-        m_at = d;
-    }
-
-    char *m_at;
-};
-
-// Beside the texts: the row number, two blanks, four separators, a year or its dots, the dots of a
-// missing length and the line feed.
-constexpr qsizetype rowRoom = 24 + 2 + 4 * 4 + 12 + 8 + 1;
-
-void putRow(Utf8Cursor &out, qsizetype number, const CondemnedTrack &track)
+// "%03d": the zeros that pad a number to three digits.
+QStringView paddingOf(qint64 number)
 {
-    constexpr std::string_view between = " · ";
-    out.putPadded(number);
-    out.put("  ");
-    out.putOneLine(track.name);
-    out.put(between);
-    out.putOneLine(track.artist);
-    out.put(between);
-    out.putOneLine(track.album);
-    out.put(between);
-    if (track.year >= 1)
-        out.put(qint64(track.year));
-    else
-        out.put("····");
-    out.put(between);
-    if (track.time.isEmpty())
-        out.put("·:··");
-    else
-        out.putOneLine(track.time);
-    out.put("\n");
+    if (number >= 0 && number < 10)
+        return u"00";
+    if (number >= 0 && number < 100)
+        return u"0";
+    return {};
+}
+
+void appendRow(QString &out, qsizetype number, const CondemnedTrack &track)
+{
+    const QStringView between = u" \u00B7 ";
+    char16_t numberDigits[24], yearDigits[24];
+    const QStringView year = track.year >= 1 ? digits(track.year, yearDigits) : QStringView(u"\u00B7\u00B7\u00B7\u00B7");
+    const QStringView time = track.time.isEmpty() ? QStringView(u"\u00B7:\u00B7\u00B7") : QStringView(track.time);
+    const qsizetype from = out.size();
+    out += paddingOf(number) % digits(number, numberDigits) % QStringView(u"  ") % track.name % between % track.artist
+           % between % track.album % between % year % between % time;
+    // Every character of the outside texts that would end a line becomes the line mark; the fixed
+    // parts hold none.
+    QChar *const end = out.data() + out.size();
+    for (QChar *c = out.data() + from; c != end; ++c) {
+        if (breaksLine(c->unicode()))
+            *c = QChar(lineMark);
+    }
+    out += u'\n';
 }
 
 QString rollHeader(qsizetype count, const std::optional<QDateTime> &byWarrant, const QDateTime &at)
@@ -353,242 +210,29 @@ bool writeAll(int fd, const QByteArray &bytes)
     return writeAll(fd, bytes.constData(), bytes.size());
 }
 
-// A piece of the roll's bytes: `size` of them filled, room for `capacity`.
-struct Chunk
-{
-    static constexpr qsizetype usual = qsizetype(1) << 20;
-
-    std::unique_ptr<char[]> data;
-    qsizetype capacity = 0;
-    qsizetype size = 0;
-
-    // Left unfilled: every byte is written before it is read.
-    static Chunk withRoom(qsizetype room)
-    {
-        const qsizetype capacity = std::max(usual, room);
-        return Chunk{std::unique_ptr<char[]>(new char[size_t(capacity)]), capacity, 0};
-    }
-};
-
-// Encodes the rows from `from` up to `to` into chunks taken from the sink, giving each back as it
-// fills. Each row is given room for its worst case before it is written, so that no byte needs a
-// check.
-template<typename Sink, typename TrackAt>
-bool encodeRows(Sink &sink, const QString *header, qsizetype from, qsizetype to, TrackAt trackAt)
-{
-    Chunk chunk = sink.take(header ? Utf8Cursor::room(*header) : 0);
-    Utf8Cursor out(chunk.data.get());
-    if (header)
-        out.put(QStringView(*header));
-    for (qsizetype i = from; i < to; ++i) {
-        const CondemnedTrack &track = trackAt(i);
-        const qsizetype room = Utf8Cursor::room(track.name) + Utf8Cursor::room(track.artist)
-                               + Utf8Cursor::room(track.album) + Utf8Cursor::room(track.time) + rowRoom;
-        if (chunk.capacity - (out.at() - chunk.data.get()) < room) {
-            chunk.size = out.at() - chunk.data.get();
-            if (!sink.give(std::move(chunk)))
-                return false;
-            chunk = sink.take(room);
-            out = Utf8Cursor(chunk.data.get());
-        }
-        putRow(out, i + 1, track);
-    }
-    chunk.size = out.at() - chunk.data.get();
-    return sink.give(std::move(chunk));
-}
-
-// Writes each chunk out as it is given, on the caller's thread: a roll of one stretch.
-class DirectSink
-{
-public:
-    explicit DirectSink(int fd) : m_fd(fd) {}
-
-    Chunk take(qsizetype room)
-    {
-        if (m_spare.capacity >= room)
-            return std::move(m_spare);
-        return Chunk::withRoom(room);
-    }
-    // False, with errno set, when the write failed.
-    bool give(Chunk chunk)
-    {
-        if (!writeAll(m_fd, chunk.data.get(), chunk.size))
-            return false;
-        m_spare = std::move(chunk);
-        return true;
-    }
-
-private:
-    int m_fd;
-    Chunk m_spare;
-};
-
-// A long roll is cut into stretches of rows that the caller and a few helping threads encode, each
-// taking the next stretch not yet taken, while a thread of its own writes the stretches out in
-// order as each is ready: the roll then costs about its write rather than its write plus its
-// encoding. The encoders never run more than a few stretches past the writer, so the roll never
-// stands whole in memory. After the first failed write nothing more is written or encoded, and
-// that write's errno is the one reported.
-class RollPipeline
-{
-public:
-    static constexpr qsizetype rowsPerStretch = 8192;
-
-    RollPipeline(int fd, qsizetype stretches) : m_fd(fd), m_stretches(size_t(stretches)) {}
-
-    // Encodes stretches until none are left: `encode(sink, stretch)` fills one from the sink.
-    template<typename Encode>
-    void encode(const Encode &encodeStretch)
-    {
-        for (;;) {
-            const qsizetype stretch = m_next.fetch_add(1);
-            if (stretch >= qsizetype(m_stretches.size()))
-                return;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_failed || stretch < m_written + ahead; });
-                if (m_failed)
-                    return;
-            }
-            StretchSink sink{this, {}};
-            encodeStretch(sink, stretch);
-            std::lock_guard lock(m_mutex);
-            m_stretches[size_t(stretch)] = {std::move(sink.chunks), true};
-            m_changed.notify_all();
-        }
-    }
-
-    // The writer's part, on a thread of its own.
-    void write()
-    {
-        off_t at = 0;
-        for (size_t stretch = 0; stretch < m_stretches.size(); ++stretch) {
-            std::vector<Chunk> chunks;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stretches[stretch].ready; });
-                chunks = std::move(m_stretches[stretch].chunks);
-            }
-            int error = 0;
-            for (const auto &chunk : chunks) {
-                if (!writeAll(m_fd, chunk.data.get(), chunk.size)) {
-                    error = errno;
-                    break;
-                }
-                // The disk starts on what is written while the rest is encoded, so the closing
-                // fsync has little left to wait for. Only a hint: the fsync makes the roll durable.
-                ::sync_file_range(m_fd, at, off_t(chunk.size), SYNC_FILE_RANGE_WRITE);
-                at += off_t(chunk.size);
-            }
-            std::lock_guard lock(m_mutex);
-            for (auto &chunk : chunks) {
-                if (m_spare.size() < size_t(ahead))
-                    m_spare.push_back(std::move(chunk));
-            }
-            m_written = qsizetype(stretch) + 1;
-            if (error != 0) {
-                m_failed = true;
-                m_error = error;
-            }
-            m_changed.notify_all();
-            if (m_failed)
-                return;
-        }
-    }
-
-    // False, with errno set, when a write failed.
-    bool succeeded() const
-    {
-        if (m_failed)
-            errno = m_error;
-        return !m_failed;
-    }
-
-private:
-    static constexpr qsizetype ahead = 32;
-
-    struct Stretch
-    {
-        std::vector<Chunk> chunks;
-        bool ready = false;
-    };
-
-    struct StretchSink
-    {
-        RollPipeline *pipeline;
-        std::vector<Chunk> chunks;
-
-        Chunk take(qsizetype room) { return pipeline->spare(room); }
-        bool give(Chunk chunk)
-        {
-            chunks.push_back(std::move(chunk));
-            return true;
-        }
-    };
-
-    Chunk spare(qsizetype room)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_spare.empty() && m_spare.back().capacity >= room) {
-                Chunk chunk = std::move(m_spare.back());
-                m_spare.pop_back();
-                return chunk;
-            }
-        }
-        return Chunk::withRoom(room);
-    }
-
-    const int m_fd;
-    std::vector<Stretch> m_stretches;
-    std::atomic<qsizetype> m_next{0};
-    qsizetype m_written = 0; // stretches written out
-    std::vector<Chunk> m_spare;
-    bool m_failed = false;
-    int m_error = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-};
-
-// The roll's rows, encoded into small chunks that are written out as each fills: a roll of a
-// whole library never stands in memory at once.
+// The roll's text, its rows encoded by Qt's UTF-8 encoder (which writes a lone surrogate as
+// U+FFFD) and written out a batch at a time: a roll of a whole library never stands in memory at
+// once. Every batch ends with a row's line feed, so the encoder never holds half a character
+// between batches. False, with errno set, when a write failed.
 template<typename TrackAt>
 bool writeRollText(int fd, const QString &header, qsizetype count, TrackAt trackAt)
 {
-    const auto writeHere = [&] {
-        DirectSink sink(fd);
-        return encodeRows(sink, &header, 0, count, trackAt);
+    constexpr qsizetype batch = qsizetype(1) << 18; // UTF-16 units gathered before each write
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    QByteArray bytes;
+    QString text = header;
+    const auto writeOut = [&] {
+        bytes.resize(toUtf8.requiredSpace(text.size()));
+        const char *const end = toUtf8.appendToBuffer(bytes.data(), text);
+        text.resize(0); // its room is kept for the next batch
+        return writeAll(fd, bytes.constData(), end - bytes.constData());
     };
-    constexpr qsizetype perStretch = RollPipeline::rowsPerStretch;
-    const qsizetype stretches = std::max<qsizetype>(1, (count + perStretch - 1) / perStretch);
-    if (stretches == 1)
-        return writeHere();
-    RollPipeline pipeline(fd, stretches);
-    const auto encodeStretch = [&](auto &sink, qsizetype stretch) {
-        encodeRows(sink, stretch == 0 ? &header : nullptr, stretch * perStretch,
-                   std::min(count, (stretch + 1) * perStretch), trackAt);
-    };
-    std::thread writer;
-    try {
-        writer = std::thread([&] { pipeline.write(); });
-    } catch (const std::system_error &) {
-        // No thread to be had: the roll is written as a short one is, all on this thread.
-        return writeHere();
+    for (qsizetype i = 0; i < count; ++i) {
+        appendRow(text, i + 1, trackAt(i));
+        if (text.size() >= batch && !writeOut())
+            return false;
     }
-    // The caller encodes too; two threads at the least, even on one core, take turns well.
-    const qsizetype encoders = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 2, 4);
-    std::vector<std::thread> helpers;
-    try {
-        for (qsizetype h = 1; h < std::min(encoders, stretches); ++h)
-            helpers.emplace_back([&] { pipeline.encode(encodeStretch); });
-    } catch (const std::system_error &) {
-        // Fewer helpers than hoped for: those made, and this thread, take every stretch still.
-    }
-    pipeline.encode(encodeStretch);
-    for (auto &helper : helpers)
-        helper.join();
-    writer.join();
-    return pipeline.succeeded();
+    return writeOut();
 }
 
 QByteArray dispositionText(const MortuaryRoll::Disposition &disposition)
@@ -612,7 +256,7 @@ QByteArray dispositionText(const MortuaryRoll::Disposition &disposition)
     line(tally);
     for (const auto &entry : disposition.stayed) {
         QString stay = QStringLiteral("STAYED: № ");
-        appendNumber(stay, qsizetype(entry.index) + 1);
+        appendPadded(stay, qint64(entry.index) + 1);
         line(stay + QStringLiteral(" · ") + oneLine(entry.reason) + QStringLiteral(" The subject remains on the Block."));
     }
     if (unheard > 0)

@@ -1,67 +1,29 @@
 import QtQuick
 import Axwright
 
-// The seal: a hold-to-confirm control. Holding it for two seconds of real time, with the pointer or
-// with Space on the focused seal, fills the blood bar and fires `complete` once. Letting go, losing
-// `enabled` or leaving the screen before then cancels the hold; nothing completes. The bar follows
-// the frame clock; whether the two seconds have passed is for the monotonic clock of SealHold.
-Item {
+// The seal: a hold-to-confirm control. Holding it for two seconds, with the pointer or with Space on
+// the focused seal, fills the blood bar and fires `complete` once. Letting go, losing `enabled`, the
+// focus or the window, or leaving the screen before then cancels the hold; nothing completes. The
+// bar follows the frame clock; whether the two seconds were held is for SealControl to judge, by the
+// input's own times.
+SealControl {
     id: seal
     objectName: "seal"
 
-    // Run once when a hold completes.
-    signal complete()
-
-    // A hold is in progress.
-    property bool pressed: false
-    // The bar's target width as a share of the control's width.
+    // The bar's target width as a share of the control's width. The animation's duration is set
+    // first, so each change of the width runs at the pace of the state it belongs to: growing over
+    // 2 s, draining over 0.3 s.
     property real fill: 0
+    onPressedChanged: {
+        growth.duration = pressed ? 2000 : 300
+        fill = pressed ? 1 : 0
+    }
 
     width: 420
     height: 52
     implicitWidth: 420
     implicitHeight: 52
     opacity: enabled ? 1.0 : 0.35
-    activeFocusOnTab: true
-
-    function beginHold() {
-        if (seal.pressed || !seal.usable)
-            return
-        seal.pressed = true
-        seal.fill = 1
-        hold.cancel()
-        hold.begin()
-    }
-
-    function cancelHold() {
-        hold.cancel()
-        seal.pressed = false
-        seal.fill = 0
-    }
-
-    function finishHold() {
-        if (!seal.pressed)
-            return
-        seal.pressed = false
-        seal.fill = 0
-        seal.complete()
-    }
-
-    onEnabledChanged: if (!enabled) cancelHold()
-    onVisibleChanged: if (!visible) cancelHold()
-    // Without the focus the Space key's release would never arrive.
-    onActiveFocusChanged: if (!activeFocus && keyHold) cancelHold()
-    Component.onDestruction: cancelHold()
-
-    // Whether the hold in progress was begun with the Space key.
-    property bool keyHold: false
-    onPressedChanged: if (!pressed) keyHold = false
-
-    SealHold {
-        id: hold
-        objectName: "sealHold"
-        onCompleted: seal.finishHold()
-    }
 
     Rectangle {
         objectName: "sealIron"
@@ -77,11 +39,11 @@ Item {
         height: seal.height
         width: seal.fill * seal.width
         color: Theme.blood
-        // `pressed` always changes before `fill`, so each change of the width starts with the
-        // duration of the state it belongs to: growing over 2 s, draining over 0.3 s.
         Behavior on width {
             NumberAnimation {
-                duration: seal.pressed ? 2000 : 300
+                id: growth
+                objectName: "sealGrowth"
+                duration: 300
                 easing.type: Easing.Linear
             }
         }
@@ -107,39 +69,6 @@ Item {
         color: "transparent"
         border.width: 1
         border.color: Theme.bone
-    }
-
-    // The whole rectangle takes the press; the grab is kept when the pointer wanders off, and
-    // only the release (wherever it happens) ends the hold.
-    MouseArea {
-        objectName: "sealArea"
-        anchors.fill: parent
-        enabled: seal.enabled
-        preventStealing: true
-        acceptedButtons: Qt.LeftButton
-        onPressed: seal.beginHold()
-        // A Space hold is the key's to end, not a stray click's release.
-        onReleased: if (!seal.keyHold) seal.cancelHold()
-        onCanceled: if (!seal.keyHold) seal.cancelHold()
-    }
-
-    Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Space)
-            return
-        event.accepted = true
-        // A held key repeats: the repeats neither restart the hold nor, once it has sealed,
-        // begin another one.
-        if (event.isAutoRepeat || seal.pressed)
-            return
-        seal.beginHold()
-        seal.keyHold = seal.pressed
-    }
-    Keys.onReleased: event => {
-        if (event.key !== Qt.Key_Space)
-            return
-        event.accepted = true
-        if (!event.isAutoRepeat && seal.keyHold)
-            seal.cancelHold()
     }
 
     // Only what a pointer could do: a hidden or disabled seal takes no hold.

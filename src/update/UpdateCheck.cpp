@@ -74,9 +74,14 @@ void UpdateCheck::setRunningVersion(const QString &version)
     m_runningVersion = version;
 }
 
+void UpdateCheck::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
 void UpdateCheck::checkIfDue()
 {
-    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const double now = m_clock ? m_clock() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     if (now - UpdateStamp::read() < oneDay)
         return;
     // Stored before asking, so that a check that fails also waits a day.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <QCoroTask>
+#include <functional>
 #include <optional>
 
 
@@ -41,6 +42,9 @@ public:
     void setBaseURL(const QUrl &url);
     // The running program's version (the application's own).
     void setRunningVersion(const QString &version);
+    // Seconds since the epoch; the office reads the system's clock.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock);
 
 Q_SIGNALS:
     void availableChanged();
@@ -57,5 +61,6 @@ private:
     QUrl m_baseURL;
     std::optional<QString> m_runningVersion;
     std::optional<Manifest> m_available;
+    Clock m_clock;
     bool m_closing = false;
 };

@@ -1,5 +1,4 @@
 #include "engine/Arrangement.h"
-#include "support/NoThreads.h"
 
 #include <QTest>
 
@@ -227,9 +226,9 @@ private Q_SLOTS:
         QCOMPARE(outcome.rosterWarrant.has_value(), standing.has_value());
     }
 
-    // A Block long enough to be shared among threads, with duplicates and a warrant that names rows
-    // all through it (some twice, some under two spellings, some absent), settles exactly as the
-    // plain rule says: every row whole, in its place, found by its persistent ID.
+    // A long Block, with duplicates and a warrant that names rows all through it (some twice, some
+    // under two spellings, some absent), settles exactly as the plain rule says: every row whole,
+    // in its place, found by its persistent ID.
     void aLongBlockSettlesAsTheRuleSays()
     {
         const auto rows = longBlock();
@@ -293,32 +292,11 @@ private Q_SLOTS:
             QVERIFY(row.name == want->name && row.artist == want->artist && row.album == want->album
                     && row.year == want->year && row.time == want->time);
             const auto &id = row.persistentID;
-            QCOMPARE(outcome.rowIndex.find(FlatIndex::hashOf(id),
-                                           [&](int at) { return outcome.roster.at(at).persistentID == id; }),
-                     int(i));
+            QCOMPARE(outcome.rowIndex.value(id, noRow), int(i));
         }
         QCOMPARE(outcome.warrantNamedCount, namedRows);
         QCOMPARE(outcome.marked, named);
         QVERIFY(absent > 0 && named.size() > 1000);
-    }
-
-    // Where no thread can be had, a long Block settles all the same, on the reading thread alone.
-    void aLongBlockNeedsNoThread()
-    {
-        const auto rows = longBlock();
-        const auto under = longWarrant();
-        const auto shared = settleRead(rows, under, {});
-        std::optional<ReadOutcome> alone;
-        {
-            NoThreads noThreads;
-            QVERIFY(noThreads.inForce());
-            alone = settleRead(rows, under, {});
-        }
-        QCOMPARE(alone->roster.size(), shared.roster.size());
-        for (qsizetype i = 0; i < shared.roster.size(); ++i)
-            QCOMPARE(describe(alone->roster.at(i)), describe(shared.roster.at(i)));
-        QCOMPARE(alone->marked, shared.marked);
-        QCOMPARE(alone->warrantNamedCount, shared.warrantNamedCount);
     }
 
     void absentSubjectsAreNeverMarked()

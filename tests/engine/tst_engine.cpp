@@ -425,6 +425,35 @@ private Q_SLOTS:
         QCOMPARE(rosters.count(), 0);
     }
 
+    // Two reads overlap the other way round: the older one's court answers first, while the newer is
+    // still waiting on its own. Only the newer lands, under the warrant it fetched.
+    void theOlderReadAnsweredFirstIsDropped()
+    {
+        StandInLibrary music;
+        const auto ids = music.add({"One|A", "Two|B", "Three|C"});
+        m_court->pair();
+        m_court->serve(harness::Court::warrant(1000, {{"Three", "C"}}));
+        present();
+        QCOMPARE(engine().marked(), set({ids[2]}));
+
+        const auto older = harness::Court::warrant(2000, {{"One", "A"}});
+        const auto newer = harness::Court::warrant(3000, {{"Two", "B"}});
+        m_court->serveNext(older, std::chrono::milliseconds(800));
+        m_court->serveNext(newer, std::chrono::milliseconds(2500));
+        const int asked = m_court->warrantRequests();
+        engine().readBlock();
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests(), asked + 1, 10000);
+        engine().readBlock();
+        QTRY_COMPARE_WITH_TIMEOUT(m_court->warrantRequests(), asked + 2, 10000);
+        QCOMPARE(engine().phase(), Phase::loading());
+
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phase(), Phase::roster(), 20000);
+        QVERIFY(engine().rosterWarrant());
+        QCOMPARE(engine().rosterWarrant()->issuedAt, newer.issuedAt);
+        QCOMPARE(engine().marked(), set({ids[1]}));
+        QCOMPARE(engine().warrantNamedCount(), 1);
+    }
+
     // No read starts under an open writ or during a run, and a change of marks tears the writ up.
     void theWritHoldsTheMarks()
     {

@@ -134,7 +134,7 @@ private Q_SLOTS:
         QSet<QString> marked_;
         for (const QString &id : words(marks))
             marked_.insert(id);
-        FlatIndex index = Arrangement::rowsByID(rows);
+        RowIndex index = Arrangement::rowsByID(rows);
         RunTally kept(rows, marked_, index);
         kept.recount(warrantSection, false, false);
         for (const QString &outcome : words(outcomes)) {
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         const QList<CondemnedTrack> rows;
         const QSet<QString> marks;
-        const FlatIndex index;
+        const RowIndex index;
         RunTally tally(rows, marks, index);
         QCOMPARE(tally.unheard(), 0);
         QVERIFY(tally.setUnheard(3));

@@ -5,12 +5,14 @@
 #include "music/folder/SampleFolder.h"
 #include "support/HostAnswers.h"
 #include "support/TestHome.h"
+#include "support/TrashRecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -232,7 +234,7 @@ private Q_SLOTS:
             << QByteArray("Two.wav\nOne.wav\nTwo.wav\n") << QStringList{"Two|Artist|0:02", "One||0:01", "Two|Artist|0:02"};
         QTest::addRow("a missing file, from its #EXTINF")
             << QByteArray("#EXTM3U\n#EXTINF:61,Gone Band - Gone Song\nGone/Gone.wav\nOne.wav\n")
-            << QStringList{"Gone Song|Gone Band|1:01", "One||0:01"};
+            << QStringList{"Gone Song|Gone Band|", "One||0:01"};
         QTest::addRow("a missing file, from its name")
             << QByteArray("#EXTINF:-1,\nGone/Gone Song.flac\n") << QStringList{"Gone Song||"};
         QTest::addRow("a file without tags, from its name") << QByteArray("Noise.wav\n") << QStringList{"Noise||"};
@@ -373,7 +375,8 @@ private Q_SLOTS:
         // The Block loses the struck file's entry and nothing else; otherwise it is left as it was.
         // A rewrite begun and given up leaves nothing of itself behind.
         QCOMPARE(QDir(m_music).entryList({QStringLiteral("The Block.m3u8?*")}, QDir::Files | QDir::Hidden), QStringList{});
-        if (moved && change != QLatin1String("unlist"))
+        // A file found gone leaves The Block as a struck one does.
+        if ((moved || change == QLatin1String("remove")) && change != QLatin1String("unlist"))
             QCOMPARE(contents(block()), QByteArray("#EXTM3U\nOther.wav\n"));
         else
             QCOMPARE(contents(block()), before);
@@ -513,60 +516,203 @@ private Q_SLOTS:
         QCOMPARE(contents(m3u), QStringLiteral("#EXTM3U\n#EXTINF:1,Zoë - Two\nTwo.wav\n").toLatin1());
     }
 
-    // Killed at any moment of a run of strikes, the office leaves each file either where it was
-    // or in the Trash, and The Block's playlist whole: as it was, or without the files struck.
+    // Entries as players resolve them: backslashes, the other Unicode composition, another case
+    // where exactly one file fits; an entry that fits no file is a subject the library lacks,
+    // and its strike finds it gone and takes it off The Block.
+    void entrySpellingsAsPlayersResolveThem_data()
+    {
+        QTest::addColumn<QStringList>("files"); // the files in the folder
+        QTest::addColumn<QString>("location");  // how the playlist names the first one
+        QTest::addColumn<bool>("found");
+        const QString nfc = QStringLiteral("Café Müller.wav");
+        const QString nfd = nfc.normalized(QString::NormalizationForm_D);
+        QTest::addRow("backslashes") << QStringList{"Compilations/Klavierstücke/00 Release 30.wav"}
+                                     << "Compilations\\Klavierstücke\\00 Release 30.wav" << true;
+        QTest::addRow("decomposed entry, composed file") << QStringList{nfc} << nfd << true;
+        QTest::addRow("composed entry, decomposed file") << QStringList{nfd} << nfc << true;
+        QTest::addRow("another case, one file fits") << QStringList{"Artist/Song.wav"} << "ARTIST/song.WAV" << true;
+        QTest::addRow("another case, two files fit") << QStringList{"Song.wav", "SONG.wav"} << "song.wav" << false;
+        QTest::addRow("no file at all") << QStringList{"Other.wav"} << "Gone/Gone.wav" << false;
+    }
+    void entrySpellingsAsPlayersResolveThem()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, location);
+        QFETCH(bool, found);
+        for (const QString &inside : files)
+            addTrack(inside, song("Éclat", QStringLiteral("Ünder"), 125));
+        QVERIFY(writeBytes(block(), "#EXTM3U\n#EXTINF:125,Listed - As Listed\n" + location.toUtf8() + "\n"));
+        auto office = bridge();
+        const auto read = office->readBlock();
+        QVERIFY(read);
+        QCOMPARE(read.value().size(), 1);
+        const CondemnedTrack track = read.value().at(0);
+        if (found) {
+            QCOMPARE(track.persistentID, idOf(files.first()));
+            QCOMPARE((QStringList{track.name, track.artist, track.album, track.time}), (QStringList{"Éclat", "Ünder", "Album", "2:05"}));
+        } else {
+            QCOMPARE((QStringList{track.name, track.artist, track.album, QString::number(track.year), track.time}),
+                     (QStringList{"As Listed", "Listed", "", "0", ""}));
+        }
+        const auto outcome = office->strike(track);
+        QVERIFY(outcome);
+        QCOMPARE(outcome.value(), found ? Outcome::Struck : Outcome::AlreadyGone);
+        QCOMPARE(trashed(), found ? QStringList{QFileInfo(files.first()).fileName()} : QStringList{});
+        for (const QString &inside : files.mid(found ? 1 : 0))
+            QVERIFY(QFileInfo(file(inside)).isFile());
+        office.reset();
+        QCOMPARE(contents(block()), QByteArray("#EXTM3U\n"));
+    }
+
+    // The folder read is the folder struck: a root that is a link re-pointed after the read
+    // stays the strikes, and nothing in either folder is moved.
+    void aRootRepointedAfterTheReadStaysTheStrikes()
+    {
+        const QString first = m_music + QStringLiteral("-first");
+        const QString second = m_music + QStringLiteral("-second");
+        for (const QString &folder : {first, second}) {
+            QVERIFY(!SampleFolder::writeTrack(folder + QStringLiteral("/Song.wav"), song("Song")));
+            QVERIFY(writeBytes(folder + QStringLiteral("/The Block.m3u8"), "#EXTM3U\nSong.wav\n"));
+        }
+        const QString link = m_music + QStringLiteral("-link");
+        QVERIFY(QFile::link(first, link));
+        auto office = std::make_unique<HostAnswers>(std::make_unique<FolderHost>(link));
+        const auto read = office->readBlock();
+        QVERIFY(read);
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(second, link));
+        const auto outcome = office->strike(read.value().at(0));
+        QVERIFY(!outcome);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
+        QVERIFY2(outcome.error().message.contains(QStringLiteral("no longer the folder that was read")), qPrintable(outcome.error().message));
+        QVERIFY(QFileInfo(first + QStringLiteral("/Song.wav")).isFile());
+        QVERIFY(QFileInfo(second + QStringLiteral("/Song.wav")).isFile());
+        QCOMPARE(trashed(), QStringList{});
+    }
+
+    // A name the Trash cannot record is stayed at once with its reason; the run goes on.
+    void aNameTooLongForTheTrashIsStayed()
+    {
+        const QString longName = QString(245, QLatin1Char('n')) + QStringLiteral(".wav");
+        addTrack(longName, song("Long"));
+        addTrack(QStringLiteral("Short.wav"), song("Short"));
+        const QByteArray playlist = "#EXTM3U\n" + longName.toUtf8() + "\nShort.wav\n";
+        QVERIFY(writeBytes(block(), playlist));
+        auto office = bridge();
+        const auto read = office->readBlock();
+        QVERIFY(read);
+        const auto outcome = office->strike(read.value().at(0));
+        QVERIFY(!outcome);
+        QVERIFY2(outcome.error().message.contains(QStringLiteral("249 bytes long")), qPrintable(outcome.error().message));
+        QVERIFY(QFileInfo(file(longName)).isFile());
+        const auto next = office->strike(read.value().at(1));
+        QVERIFY(next);
+        QCOMPARE(next.value(), Outcome::Struck);
+        office.reset();
+        QCOMPARE(contents(block()), "#EXTM3U\n" + longName.toUtf8() + "\n");
+        QCOMPARE(QDir(QDir::homePath() + QStringLiteral("/.local/share/Trash/info")).entryList(QDir::Files), QStringList{"Short.wav.trashinfo"});
+    }
+
+    // Killed again and again at random moments of runs of strikes, the office leaves each file
+    // where it was or in the Trash with a valid record, and The Block's playlist whole: without
+    // some struck files' entries, never without a file still in place. The entries of files
+    // struck since the last rewrite stay; the next run finds them gone and takes them off.
     void killedMidStrikeLeavesEverythingWhole()
     {
-        constexpr int count = 60;
-        QByteArray playlist = "#EXTM3U\n";
-        QStringList names;
-        for (int i = 0; i < count; ++i) {
-            const QString name = QStringLiteral("Track %1.wav").arg(i, 3, 10, QLatin1Char('0'));
-            addTrack(name, song(qPrintable(name)));
-            names.append(name);
-            playlist += "#EXTINF:1,Artist - " + name.toUtf8() + "\n" + name.toUtf8() + "\n# between\n";
-        }
-        // A long playlist, so that much of each strike is its rewrite.
-        for (int i = 0; i < 100000; ++i)
-            playlist += "# kept as written\n";
-        QVERIFY(writeBytes(block(), playlist));
+        constexpr int rounds = 30;
+        constexpr int count = 25;
+        int kills = 0, struckTotal = 0, listedInTrash = 0, strayRecords = 0, takenOffLater = 0;
+        const QString trash = QDir::homePath() + QStringLiteral("/.local/share/Trash");
+        for (int round = 0; round < rounds; ++round) {
+            m_music = m_home.filePath(QStringLiteral("Kill-%1-%2").arg(m_case).arg(round));
+            QDir(trash).removeRecursively();
+            QByteArray playlist = "#EXTM3U\n";
+            QStringList names;
+            for (int i = 0; i < count; ++i) {
+                const QString name = QStringLiteral("Track %1.wav").arg(i, 3, 10, QLatin1Char('0'));
+                addTrack(name, song(qPrintable(name)));
+                names.append(name);
+                playlist += "#EXTINF:1,Artist - " + name.toUtf8() + "\n" + name.toUtf8() + "\n# between\n";
+            }
+            // A long playlist, so that a kill may come in the middle of its rewrite.
+            for (int i = 0; i < 20000; ++i)
+                playlist += "# kept as written\n";
+            QVERIFY(writeBytes(block(), playlist));
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--strike-every"), m_music});
-        QVERIFY(child.waitForStarted());
-        // Once a few are struck the child is killed in whatever it is doing then.
-        QByteArray said;
-        while (said.count('\n') < 3 && child.state() == QProcess::Running) {
-            if (child.waitForReadyRead(30000))
-                said += child.readAllStandardOutput();
-        }
-        QVERIFY2(said.startsWith("struck"), said.constData());
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--strike-every"), m_music});
+            QVERIFY(child.waitForStarted());
+            // Killed once a random number of strikes is reported, a random moment after it.
+            const int reported = QRandomGenerator::global()->bounded(0, count);
+            QByteArray said;
+            while (said.count('\n') < reported && child.state() == QProcess::Running) {
+                if (child.waitForReadyRead(30000))
+                    said += child.readAllStandardOutput();
+            }
+            ::usleep(QRandomGenerator::global()->bounded(0, 40000));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(30000));
+            kills += child.exitStatus() == QProcess::CrashExit;
 
-        const QStringList gone = trashed();
-        int inTrash = 0;
-        for (const QString &name : names) {
-            const bool inPlace = QFile::exists(file(name));
-            const bool thrown = gone.contains(name);
-            QVERIFY2(inPlace != thrown, qPrintable(name));
-            // Struck in playlist order: the ones in the Trash are the first ones.
-            if (thrown)
-                QCOMPARE(names.indexOf(name), inTrash++);
+            const QStringList inTrash = QDir(trash + QStringLiteral("/files")).entryList(QDir::Files);
+            QList<int> trashedPositions;
+            for (int i = 0; i < count; ++i) {
+                const bool inPlace = QFile::exists(file(names[i]));
+                const bool thrown = inTrash.contains(names[i]);
+                QVERIFY2(inPlace != thrown, qPrintable(names[i]));
+                if (thrown) {
+                    const Record record = recordOf(trash, names[i] + QStringLiteral(".trashinfo"));
+                    QVERIFY2(record.error.isEmpty(), qPrintable(names[i] + record.error));
+                    QCOMPARE(record.path, QFileInfo(file(names[i])).absoluteFilePath());
+                    trashedPositions.append(i);
+                }
+            }
+            // A record whose file was never moved (killed between the two) names a file in place.
+            for (const QString &info : QDir(trash + QStringLiteral("/info")).entryList(QDir::Files)) {
+                if (!inTrash.contains(info.chopped(10))) {
+                    ++strayRecords;
+                    QVERIFY(QFile::exists(file(info.chopped(10))));
+                }
+            }
+            struckTotal += int(trashedPositions.size());
+            // The playlist is the original without some of the struck files' entries.
+            const Playlist original = Playlist::parse(playlist, QStringLiteral("The Block.m3u8"));
+            const Playlist now = Playlist::parse(contents(block()), QStringLiteral("The Block.m3u8"));
+            QList<int> removed;
+            for (int i = 0; i < count; ++i) {
+                const bool listed = std::any_of(now.entries().begin(), now.entries().end(),
+                                                [&](const Playlist::Entry &entry) { return entry.location == names[i]; });
+                if (!listed) {
+                    QVERIFY2(trashedPositions.contains(i), qPrintable(names[i] + QStringLiteral(" left The Block but not its place")));
+                    removed.append(i);
+                } else if (trashedPositions.contains(i)) {
+                    ++listedInTrash;
+                }
+            }
+            QCOMPARE(contents(block()), original.without(removed));
+            // The next run finds the listed ones gone and takes them off.
+            {
+                auto office = bridge();
+                const auto read = office->readBlock();
+                QVERIFY(read);
+                for (const CondemnedTrack &track : read.value()) {
+                    if (!QFile::exists(file(track.name)) && track.time.isEmpty()) {
+                        const auto outcome = office->strike(track);
+                        QVERIFY(outcome);
+                        QCOMPARE(outcome.value(), Outcome::AlreadyGone);
+                        ++takenOffLater;
+                    }
+                }
+            }
+            const Playlist after = Playlist::parse(contents(block()), QStringLiteral("The Block.m3u8"));
+            QCOMPARE(after.entries().size(), qsizetype(count - trashedPositions.size()));
         }
-        QVERIFY(inTrash >= 3);
-        // The playlist lists every file still in place; the last one thrown may be listed still.
-        const Playlist original = Playlist::parse(playlist, QStringLiteral("The Block.m3u8"));
-        const QByteArray now = contents(block());
-        QList<int> struck;
-        for (int i = 0; i < inTrash - 1; ++i)
-            struck.append(i);
-        const QByteArray withLast = original.without(struck);
-        struck.append(inTrash - 1);
-        const QByteArray withoutLast = original.without(struck);
-        QVERIFY2(now == withLast || now == withoutLast, now.left(200).constData());
+        QCOMPARE(kills, rounds);
+        QCOMPARE(takenOffLater, listedInTrash);
+        qInfo("%d kills; %d files in the Trash, each with a valid record; %d of them still listed and taken off by the next run; "
+              "%d records left by a kill between record and move",
+              kills, struckTotal, listedInTrash, strayRecords);
     }
 };
 
@@ -583,6 +729,8 @@ static int strikeEvery(const QString &folder)
             return 3;
         std::printf("struck %d\n", ++done);
         std::fflush(stdout);
+        // The office's pause between two strikes.
+        ::usleep(30000);
     }
     // Done before the kill came: wait for it, so that the test sees the same end either way.
     while (std::getchar() != EOF) {

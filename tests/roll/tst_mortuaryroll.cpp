@@ -1,6 +1,5 @@
 #include "roll/MortuaryRoll.h"
 #include "support/LogCapture.h"
-#include "support/NoThreads.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -635,15 +634,15 @@ private Q_SLOTS:
         QCOMPARE(found, expected);
     }
 
-    // A long roll is encoded in stretches and written in chunks: every row still stands once, in
-    // order, whole, whatever chunk or stretch it fell in.
+    // A long roll is encoded and written in batches: every row still stands once, in order, whole,
+    // whatever batch it fell in.
     void aLongRollKeepsEveryRowInOrder()
     {
         const int count = 100000;
         QList<CondemnedTrack> condemned;
         condemned.reserve(count);
         const auto nameOf = [](int i) {
-            // Rows of every width of UTF-8, so that chunk ends fall at every kind of place.
+            // Rows of every width of UTF-8, so that batch ends fall after every kind of row.
             static const QStringList tails = {QString(), QStringLiteral("é"), QStringLiteral("é東"),
                                               QStringLiteral("é東🎵"), QStringLiteral("é東🎵x")};
             return QStringLiteral("Row %1 ").arg(i) + tails.at(i % 5);
@@ -666,29 +665,6 @@ private Q_SLOTS:
         }
     }
 
-    // Where no thread can be had, a long roll is still written whole, on the sealing thread alone.
-    void aLongRollNeedsNoThread()
-    {
-        const int count = 30000;
-        QList<CondemnedTrack> condemned;
-        for (int i = 1; i <= count; ++i)
-            condemned << track(QStringLiteral("Song %1").arg(i), "Artist", "Album", 2001, "3:00");
-        std::optional<Expected<MortuaryRoll, QString>> roll;
-        {
-            NoThreads noThreads;
-            QVERIFY(noThreads.inForce());
-            roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9));
-        }
-        QVERIFY2(*roll, qPrintable(*roll ? QString() : roll->error()));
-        const auto text = lines(contents((*roll)->fileURL()));
-        QCOMPARE(text.size(), 11 + count);
-        for (int i = 1; i <= count; ++i) {
-            const auto expected = QStringLiteral("%1  Song %2 · Artist · Album · 2001 · 3:00").arg(i, 3, 10, QChar(u'0')).arg(i);
-            if (text.at(10 + i) != expected)
-                QFAIL(qPrintable(QStringLiteral("row %1 reads \"%2\"").arg(i).arg(text.at(10 + i))));
-        }
-    }
-
     void fileSizeLimitFailsTheWrite_data()
     {
         QTest::addColumn<QString>("disposition");
@@ -697,7 +673,7 @@ private Q_SLOTS:
         QTest::addRow("signal at its default") << "default" << 500 << 4096;
         QTest::addRow("signal ignored") << "ignored" << 500 << 4096;
         QTest::addRow("a handler of the program's own") << "handler" << 500 << 4096;
-        // Past the first chunk, where the writes go on while the rest is encoded.
+        // Past the first batch, where the writes go on as the rest is encoded.
         QTest::addRow("long roll, signal at its default") << "default" << 100000 << (3 << 20);
         QTest::addRow("long roll, a handler of the program's own") << "handler" << 100000 << (3 << 20);
     }

@@ -1,5 +1,7 @@
 #include "support/WindowHarness.h"
 
+#include "SealControl.h"
+
 #include "AppShell.h"
 #include "CeremonyTexts.h"
 #include "SingleInstance.h"
@@ -188,14 +190,35 @@ void CeremonyTest::typeSignature(const QString &text)
         QTest::keyClick(m_harness->window(), c.toLatin1());
 }
 
+// Holds the seal with the pointer for that long by the hand's own times and the seal's clock, which
+// the test keeps: however slow this machine, a hold of 1.7 s is let go before two seconds.
 void CeremonyTest::holdSeal(int milliseconds)
 {
-    auto *seal = item("seal");
+    auto *seal = qobject_cast<SealControl *>(item("seal"));
     QVERIFY(seal);
-    const auto centre = seal->mapToScene(QPointF(seal->width() / 2, seal->height() / 2)).toPoint();
-    QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::qWait(milliseconds);
-    QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre);
+    auto *hold = seal->hold();
+    auto clock = std::make_shared<qint64>(0);
+    hold->setClock([clock] { return *clock; });
+    const QPointF centre = seal->mapToScene(QPointF(seal->width() / 2, seal->height() / 2));
+    const auto send = [&](QEvent::Type type, quint64 at) {
+        const auto buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, centre, centre, m_harness->window()->mapToGlobal(centre), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        event.setTimestamp(at);
+        QCoreApplication::sendEvent(m_harness->window(), &event);
+    };
+    send(QEvent::MouseButtonPress, 0);
+    QVERIFY(seal->pressed());
+    *clock = milliseconds;
+    if (milliseconds >= SealHold::duration()) {
+        // The clock's wake came while the hand still held.
+        QPointer<SealControl> alive(seal);
+        hold->wake();
+        QTRY_VERIFY(!alive || !alive->pressed());
+        if (!alive)
+            return;
+    }
+    send(QEvent::MouseButtonRelease, quint64(milliseconds));
 }
 
 void CeremonyTest::saveShot(const QString &name) const

@@ -884,7 +884,8 @@ void EndToEndTest::musicFolderIsCarriedOut()
         "04 Untuned Piano No. 4.wav", "05 Copper Wire Heart.wav"}));
     QVERIFY(QFileInfo(folder + QStringLiteral("/Mira Solenne/Paper Orchard/01 Paper Orchard.wav")).isFile());
     QVERIFY(QFileInfo(folder + QStringLiteral("/Ilse Varga/Moth Choir/01 Moth Choir.wav")).isFile());
-    QCOMPARE(e2e::bytesOf(block), QByteArray("#EXTM3U\n# The Block: the subjects the court has condemned.\n"
+    // The playlist's last rewrite comes when the strikes have stopped.
+    QTRY_COMPARE(e2e::bytesOf(block), QByteArray("#EXTM3U\n# The Block: the subjects the court has condemned.\n"
                                              "#EXTINF:2,Mira Solenne - Paper Orchard\n"
                                              "Mira Solenne/Paper Orchard/01 Paper Orchard.wav\n"));
 

@@ -1,5 +1,7 @@
 #include "support/WindowHarness.h"
 
+#include "SealControl.h"
+
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -58,6 +60,7 @@ private slots:
     void holdEndsWithoutCompleting();
     void spaceHoldCompletesAndAutoRepeatIsIgnored();
     void spaceReleasedEarlyCancels();
+    void losingFocusCancelsASpaceHold_data();
     void losingFocusCancelsASpaceHold();
     void wallClockHold_data();
     void wallClockHold();
@@ -69,7 +72,8 @@ private:
     [[nodiscard]] qreal barWidth() const { return m_bar->width(); }
     [[nodiscard]] bool pressed() const { return m_seal->property("pressed").toBool(); }
     [[nodiscard]] QString label() const { return m_label->property("text").toString(); }
-    void sendKey(QEvent::Type type, bool autoRepeat = false);
+    void sendKey(QEvent::Type type, bool autoRepeat = false, quint64 timestamp = 0);
+    void sendPointer(QEvent::Type type, quint64 timestamp);
 
     std::unique_ptr<WindowHarness> m_harness;
     QQuickItem *m_seal = nullptr;
@@ -110,9 +114,20 @@ QPoint SealTest::centre() const
     return m_seal->mapToScene(QPointF(m_seal->width() / 2, m_seal->height() / 2)).toPoint();
 }
 
-void SealTest::sendKey(QEvent::Type type, bool autoRepeat)
+void SealTest::sendKey(QEvent::Type type, bool autoRepeat, quint64 timestamp)
 {
     QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), autoRepeat);
+    event.setTimestamp(timestamp);
+    QCoreApplication::sendEvent(m_harness->window(), &event);
+}
+
+// A press or release of the left button on the seal's centre, stamped as the window system would.
+void SealTest::sendPointer(QEvent::Type type, quint64 timestamp)
+{
+    const QPointF at = centre();
+    const auto buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, at, at, m_harness->window()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    event.setTimestamp(timestamp);
     QCoreApplication::sendEvent(m_harness->window(), &event);
 }
 
@@ -121,43 +136,36 @@ void SealTest::releaseBeforeTwoSecondsCompletesNothingAndDrains()
     QVERIFY(loadSeal());
     QCOMPARE(label(), idleLabel);
     QCOMPARE(barWidth(), 0.0);
+    // The test's own clock: the hold is judged by it and by the events' times, never by this
+    // machine's pace.
+    qint64 now = 0;
+    auto *hold = qobject_cast<SealControl *>(m_seal)->hold();
+    hold->setClock([&] { return now; });
+    auto *growth = m_seal->findChild<QObject *>(QStringLiteral("sealGrowth"));
+    QVERIFY(growth);
 
-    QElapsedTimer clock;
-    QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
-    clock.start();
+    sendPointer(QEvent::MouseButtonPress, 0);
     QVERIFY(pressed());
     QCOMPARE(m_seal->property("fill").toReal(), 1.0);
     QCOMPARE(label(), raisedLabel);
+    // The bar grows over the whole two seconds.
+    QCOMPARE(growth->property("duration").toInt(), 2000);
+    QTRY_VERIFY(barWidth() > 0);
 
-    // Halfway through, the bar has grown linearly to about half.
-    QTest::qWait(1000);
-    const qreal halfway = barWidth();
-    QVERIFY2(halfway > 0.2 * 420 && halfway < 0.8 * 420, qPrintable(QString::number(halfway)));
-
-    QTest::qWait(int(qMax<qint64>(0, 1900 - clock.elapsed())));
-    QVERIFY2(clock.elapsed() < 2000, "the machine stalled past the hold; the case proves nothing");
-    QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
+    now = 1900;
+    sendPointer(QEvent::MouseButtonRelease, 1900);
     QVERIFY(!pressed());
     QCOMPARE(m_seal->property("fill").toReal(), 0.0);
     QCOMPARE(label(), idleLabel);
+    // It drains from where it stood, over a short stretch rather than at once.
+    QCOMPARE(growth->property("duration").toInt(), 300);
+    QVERIFY(growth->property("running").toBool() || barWidth() == 0.0);
+    QTRY_COMPARE(barWidth(), 0.0);
 
-    // The bar drains from where it stood, over a visible stretch of time, not at once.
-    const qreal atRelease = barWidth();
-    QVERIFY2(atRelease > 0.5 * 420, qPrintable(QString::number(atRelease)));
-    QElapsedTimer drain;
-    drain.start();
-    bool sawItMidway = false;
-    while (barWidth() > 0 && drain.elapsed() < 5000) {
-        QTest::qWait(5);
-        sawItMidway = sawItMidway || (barWidth() > 0 && barWidth() < atRelease);
-    }
-    QCOMPARE(barWidth(), 0.0);
-    QVERIFY(sawItMidway);
-    // About 0.3 s: never at once, and nowhere near the two seconds of the growth.
-    QVERIFY2(drain.elapsed() >= 200 && drain.elapsed() < 1500, qPrintable(QString::number(drain.elapsed())));
-
-    // Nothing completes later either: the cancelled timer stays quiet.
-    QTest::qWait(700);
+    // Nothing completes later either: a wake past the two seconds finds no hold.
+    now = 4000;
+    hold->wake();
+    QCoreApplication::processEvents();
     QCOMPARE(m_completions->count(), 0);
 }
 
@@ -235,6 +243,8 @@ void SealTest::holdEndsWithoutCompleting_data()
     QTest::addRow("enabled turns false") << "disable";
     QTest::addRow("the seal is hidden") << "hide";
     QTest::addRow("the seal is destroyed") << "destroy";
+    QTest::addRow("the window is hidden") << "hide window";
+    QTest::addRow("the pointer's grab is taken") << "ungrab";
 }
 
 void SealTest::holdEndsWithoutCompleting()
@@ -242,9 +252,12 @@ void SealTest::holdEndsWithoutCompleting()
     QFETCH(QString, how);
     QVERIFY(loadSeal());
     QSignalSpy spy(m_seal, SIGNAL(complete()));
+    qint64 now = 0;
+    QPointer<SealControl> control(qobject_cast<SealControl *>(m_seal));
+    control->hold()->setClock([&] { return now; });
     QTest::mousePress(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
     QVERIFY(pressed());
-    QTest::qWait(1000);
+    now = 1000;
 
     if (how == QLatin1String("disable")) {
         m_seal->setEnabled(false);
@@ -257,13 +270,23 @@ void SealTest::holdEndsWithoutCompleting()
         m_seal->setVisible(false);
         QVERIFY(!pressed());
         QCOMPARE(m_seal->property("fill").toReal(), 0.0);
+    } else if (how == QLatin1String("hide window")) {
+        m_harness->window()->hide();
+        QVERIFY(!pressed());
+    } else if (how == QLatin1String("ungrab")) {
+        m_seal->ungrabMouse();
+        QVERIFY(!pressed());
     } else {
         QPointer<QQuickItem> seal(m_seal);
         delete m_seal;
         QVERIFY(!seal);
         m_seal = nullptr;
     }
-    QTest::qWait(1800);
+    // Past the two seconds, the wake finds nothing to seal.
+    now = 2800;
+    if (control)
+        control->hold()->wake();
+    QCoreApplication::processEvents();
     QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, QPoint(210, 26));
     QCOMPARE(spy.count(), 0);
 }
@@ -288,6 +311,10 @@ void SealTest::spaceHoldCompletesAndAutoRepeatIsIgnored()
     sendKey(QEvent::KeyRelease, true);
     sendKey(QEvent::KeyPress, true);
     QVERIFY(pressed());
+    // A repeat the window system did not mark: a release and a press stamped alike.
+    sendKey(QEvent::KeyRelease, false, 800);
+    sendKey(QEvent::KeyPress, false, 800);
+    QVERIFY(pressed());
     QTRY_COMPARE_WITH_TIMEOUT(m_completions->count(), 1, 10000);
     QVERIFY(!pressed());
     sendKey(QEvent::KeyRelease);
@@ -302,19 +329,30 @@ void SealTest::spaceReleasedEarlyCancels()
     QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
     m_seal->forceActiveFocus();
 
-    sendKey(QEvent::KeyPress);
+    // Stamped 1.5 s apart, however fast the test sends them: the release ends the hold once no
+    // repeat's press has followed it.
+    sendKey(QEvent::KeyPress, false, 1000);
     QVERIFY(pressed());
-    QTest::qWait(1500);
-    sendKey(QEvent::KeyRelease);
-    QVERIFY(!pressed());
-    QTest::qWait(1000);
+    sendKey(QEvent::KeyRelease, false, 2500);
+    QTRY_VERIFY(!pressed());
     QCOMPARE(m_completions->count(), 0);
     QTRY_COMPARE(barWidth(), 0.0);
 }
 
+void SealTest::losingFocusCancelsASpaceHold_data()
+{
+    QTest::addColumn<bool>("otherWindow");
+    QTest::addRow("the seal's focus taken") << false;
+    QTest::addRow("another window activated") << true;
+}
+
 void SealTest::losingFocusCancelsASpaceHold()
 {
+    QFETCH(bool, otherWindow);
     QVERIFY(loadSeal());
+    qint64 now = 0;
+    auto *hold = qobject_cast<SealControl *>(m_seal)->hold();
+    hold->setClock([&] { return now; });
     m_harness->window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
     m_seal->forceActiveFocus();
@@ -322,10 +360,20 @@ void SealTest::losingFocusCancelsASpaceHold()
     sendKey(QEvent::KeyPress);
     QVERIFY(pressed());
     // Its release would go elsewhere now, so the hold must not outlive the focus.
-    m_seal->setFocus(false);
+    QWindow other;
+    if (otherWindow) {
+        other.resize(100, 100);
+        other.show();
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    } else {
+        m_seal->setFocus(false);
+    }
     QVERIFY(!m_seal->hasActiveFocus());
     QVERIFY(!pressed());
-    QTest::qWait(2300);
+    now = 2300;
+    hold->wake();
+    QCoreApplication::processEvents();
     QCOMPARE(m_completions->count(), 0);
 }
 
@@ -377,10 +425,11 @@ void SealTest::wallClockHold()
     }
     const qint64 releasedAt = wall.elapsed();
     if (key)
-        sendKey(QEvent::KeyRelease);
+        sendKey(QEvent::KeyRelease, false, quint64(releasedAt));
     else
         QTest::mouseRelease(m_harness->window(), Qt::LeftButton, Qt::NoModifier, centre());
-    QVERIFY(!pressed());
+    // A key's release counts once no repeat's press has followed it.
+    QTRY_VERIFY(!pressed());
 
     // Whatever the machine's pace, nothing sealed before two seconds of real time had passed.
     for (const auto at : probe.at)

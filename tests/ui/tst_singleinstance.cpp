@@ -4,9 +4,11 @@
 // The test executable doubles as the processes it talks to: "--office <phase> [minimized] [sheet]"
 // is a running office that reports on standard output what it was asked and what its engine did;
 // "--second <args…>" is a later launch that ends with the status the hand-off gives it (2 when it
-// would run on its own); "--demo" is a demonstration launch that then leaves the demonstration.
+// would run on its own); "--demo" is a demonstration launch, started as main() starts one, whose
+// user then leaves the demonstration.
 
 #include "DemoBridge.h"
+#include "OfficeStart.h"
 #include "SingleInstance.h"
 #include "court/WarrantOffice.h"
 #include "records/DemoFlag.h"
@@ -17,6 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -86,19 +92,46 @@ int runOffice(int argc, char **argv)
     return app.exec();
 }
 
-// A demonstration launch that leaves the demonstration at once: it hands over to a running office
-// (its status is the hand-off's) or, with none running, becomes the office and answers later launches.
-int runDemo(int argc, char **argv)
+// The item of that name in the window's item tree, by its visual children.
+QQuickItem *itemNamed(QQuickItem *item, const QString &name)
 {
-    QGuiApplication app(argc, argv);
-    SingleInstance instance;
-    if (instance.claim({QCoreApplication::applicationFilePath(), QStringLiteral("-AxwrightDemo")}))
-        return 3; // a demonstration launch must start on its own
-    if (const auto handedOver = instance.claimOnLeavingDemonstration())
-        return *handedOver;
-    QObject::connect(&instance, &SingleInstance::requestAnswered, [] { say(QStringLiteral("ANSWERED")); });
-    say(instance.isListening() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
-    return app.exec();
+    if (item->objectName() == name)
+        return item;
+    for (auto *child : item->childItems()) {
+        if (auto *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A demonstration launch as main() starts one, whose user leaves the demonstration as soon as its
+// button shows: it hands over to a running office (its status is the hand-off's) or, with none
+// running, becomes the office and answers later launches.
+int runDemo(int, char **argv)
+{
+    static char demoArgument[] = "-AxwrightDemo";
+    char *arguments[] = {argv[0], demoArgument, nullptr};
+    int count = 2;
+    return OfficeStart::run(count, arguments, [](QQmlApplicationEngine &engine) {
+        QObject::connect(&SingleInstance::shared(), &SingleInstance::requestAnswered, [] { say(QStringLiteral("ANSWERED")); });
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [](QObject *object, const QUrl &) {
+            auto *window = qobject_cast<QQuickWindow *>(object);
+            if (!window)
+                return;
+            auto *looking = new QTimer(window);
+            QObject::connect(looking, &QTimer::timeout, window, [window, looking] {
+                auto *leave = itemNamed(window->contentItem(), QStringLiteral("leaveDemonstration"));
+                if (!leave || !leave->isVisible() || !leave->isEnabled() || !window->isExposed())
+                    return;
+                looking->stop();
+                const auto centre = leave->mapToScene(QPointF(leave->width() / 2, leave->height() / 2)).toPoint();
+                QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+                if (!AxwrightDemo::isActive())
+                    say(SingleInstance::shared().isListening() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
+            });
+            looking->start(20);
+        });
+    });
 }
 
 // A later launch: the hand-off's status, or ranOnItsOwn.

@@ -129,6 +129,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asks");
         QTest::addRow("never checked") << std::optional<double>() << true;
         QTest::addRow("86399 seconds ago") << std::optional<double>(86399) << false;
+        QTest::addRow("a millisecond short of a day") << std::optional<double>(86399.999) << false;
         QTest::addRow("86400 seconds ago") << std::optional<double>(86400) << true;
         QTest::addRow("a week ago") << std::optional<double>(7 * 86400) << true;
         QTest::addRow("an hour in the future") << std::optional<double>(-3600) << false;
@@ -141,7 +142,9 @@ private Q_SLOTS:
         QFETCH(std::optional<double>, secondsAgo);
         QFETCH(bool, asks);
         m_court->setDefault(manifestPath, Answer::json(200, manifestJson(QStringLiteral("2.0"))).after(1500ms));
-        const double start = nowSeconds();
+        // The check's clock stands still, so the boundary is exact however slow the machine.
+        const double start = std::floor(nowSeconds());
+        m_check->setClock([start] { return start; });
         const auto stamp = secondsAgo ? std::optional(start - *secondsAgo) : std::nullopt;
         setLastCheck(stamp);
         m_check->checkIfDue();
@@ -153,8 +156,7 @@ private Q_SLOTS:
         }
         QVERIFY(m_court->waitForRequests(1));
         QVERIFY(!m_check->hasAvailable());
-        QVERIFY(lastCheck() >= start);
-        QVERIFY(lastCheck() <= nowSeconds());
+        QCOMPARE(lastCheck(), start);
         QTRY_VERIFY_WITH_TIMEOUT(m_check->hasAvailable(), 10000);
         QCOMPARE(m_court->requestCount(), 1);
         const auto request = m_court->requests().constFirst();

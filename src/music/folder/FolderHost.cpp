@@ -12,7 +12,11 @@ FolderHost::FolderHost(QString folder)
 {
 }
 
-FolderHost::~FolderHost() = default;
+FolderHost::~FolderHost()
+{
+    // On the worker, after whatever it was given before: the timer of its removals is its own.
+    m_worker.send([music = m_music] { music->finish(); });
+}
 
 QCoro::Task<BlockRead> FolderHost::readBlock()
 {

@@ -14,6 +14,7 @@ class FolderHost : public MusicHost
 {
 public:
     explicit FolderHost(QString folder);
+    // The struck files' entries still on The Block are taken off before the host goes.
     ~FolderHost() override;
 
     [[nodiscard]] QCoro::Task<BlockRead> readBlock() override;

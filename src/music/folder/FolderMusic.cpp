@@ -4,15 +4,16 @@
 #include "music/MusicText.h"
 #include "music/folder/Playlist.h"
 #include "music/folder/TagReader.h"
+#include "music/folder/VerifiedFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,6 +23,11 @@ const QString musicError = QStringLiteral("Music got an error: ");
 StrikeAnswer fault(const QString &message)
 {
     return StrikeAnswer::failed(StrikeAnswer::Kind::Fault, {MusicFault::generalError, musicError + message});
+}
+
+BlockRead unavailable(const QString &message)
+{
+    return BlockRead::failed(BlockRead::Kind::Unavailable, {MusicFault::generalError, musicError + message});
 }
 
 // What a track is called: its title tag, else its file's name without the extension.
@@ -53,7 +59,8 @@ BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, cons
         item.year = tags->year;
         item.seconds = tags->seconds;
     } else if (!track.exists) {
-        // A file that is gone is known only by what the playlist says of it: "artist - title".
+        // A file that is gone is shown as a subject the library lacks, known only by what the
+        // playlist says of it: "artist - title", no album, year or time.
         const Playlist::Info info = playlist.infoOf(entry);
         const qsizetype dash = info.title.indexOf(QLatin1String(" - "));
         if (dash > 0) {
@@ -62,76 +69,96 @@ BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, cons
         } else {
             item.name = info.title;
         }
-        item.seconds = info.seconds;
     }
     if (item.name.isEmpty())
         item.name = nameOf(track, tags);
     return item;
 }
 
-// Whether a path is where the desktop keeps a Trash's files: the home's Trash, or a Trash at
-// the top of another file system (".Trash-UID", or ".Trash/UID").
-bool isInATrash(const QString &pathInTrash)
-{
-    if (!QDir::isAbsolutePath(pathInTrash))
-        return false;
-    const QString files = QFileInfo(pathInTrash).absolutePath();
-    if (QFileInfo(files).fileName() != QLatin1String("files"))
-        return false;
-    const QString trash = QFileInfo(files).absolutePath();
-    if (trash == QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"))
-        return true;
-    const QString uid = QString::number(::getuid());
-    const QString name = QFileInfo(trash).fileName();
-    return name == QStringLiteral(".Trash-") + uid
-        || (name == uid && QFileInfo(QFileInfo(trash).absolutePath()).fileName() == QLatin1String(".Trash"));
-}
-
-// Moves a file into the desktop's Trash, or leaves it where it is. Qt 6.4 files a file that no
-// Trash can take into "files" of the current folder; such a move is taken back.
-bool moveToTrash(const QString &path)
-{
-    // The home's Trash lives in the data folder, which a fresh home may not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    QString pathInTrash;
-    if (!QFile::moveToTrash(path, &pathInTrash))
-        return false;
-    if (isInATrash(pathInTrash))
-        return true;
-    const QString filed = QFileInfo(pathInTrash).absoluteFilePath();
-    if (QFile::rename(filed, path)) {
-        const QFileInfo files(QFileInfo(filed).absolutePath());
-        QFile::remove(files.absolutePath() + QStringLiteral("/info/") + QFileInfo(filed).fileName() + QStringLiteral(".trashinfo"));
-        QDir(files.absolutePath()).rmdir(QStringLiteral("info"));
-        QDir(files.absolutePath()).rmdir(QStringLiteral("files"));
-    } else {
-        qCWarning(lcMusic, "%s went to %s instead of a Trash and could not be moved back.", qUtf8Printable(path),
-                  qUtf8Printable(filed));
-    }
-    return false;
-}
-
 } // namespace
-
 
 FolderMusic::FolderMusic(QString folder) : m_folder(std::move(folder)) {}
 
+FolderMusic::~FolderMusic()
+{
+    finish();
+}
+
+void FolderMusic::finish()
+{
+    m_quiet.reset();
+    if (const auto failure = writeRemovals())
+        qCWarning(lcMusic, "%s", qUtf8Printable(*failure));
+}
+
+std::optional<QString> FolderMusic::writeRemovals()
+{
+    if (!m_removals.pending())
+        return std::nullopt;
+    const MusicFolder folder(m_folder);
+    const auto block = folder.blockPath();
+    if (!block)
+        return std::nullopt;
+    const QString playlistFolder = QFileInfo(*block).absolutePath();
+    return m_removals.write(*block, [&](const QString &location) {
+        auto known = m_entryIDs.constFind(location);
+        if (known == m_entryIDs.constEnd())
+            known = m_entryIDs.insert(location, folder.resolve(playlistFolder, location).persistentID);
+        return *known;
+    });
+}
+
+void FolderMusic::writeRemovalsIfDue()
+{
+    if (!m_removals.due()) {
+        if (m_removals.pending())
+            quiet().start();
+        return;
+    }
+    if (const auto failure = writeRemovals())
+        qCWarning(lcMusic, "The struck files rest in the Trash, but %s", qUtf8Printable(*failure));
+}
+
+QTimer &FolderMusic::quiet()
+{
+    // Made where the strikes are worked out, so that it runs on that thread's events.
+    if (!m_quiet) {
+        m_quiet = std::make_unique<QTimer>();
+        m_quiet->setSingleShot(true);
+        m_quiet->setInterval(std::chrono::seconds(1));
+        QObject::connect(m_quiet.get(), &QTimer::timeout, [this] { writeRemovalsIfDue(); });
+    }
+    return *m_quiet;
+}
+
+BlockRead FolderMusic::noBlock()
+{
+    return BlockRead::failed(BlockRead::Kind::NoBlock,
+                             {MusicFault::noSuchObject,
+                              musicError + QStringLiteral("Can’t get user playlist whose name = \"The Block\".")});
+}
+
 BlockRead FolderMusic::readBlock()
 {
+    // The last run's struck files leave The Block before it is read again.
+    if (const auto failure = writeRemovals())
+        qCWarning(lcMusic, "%s", qUtf8Printable(*failure));
+    m_removals.endRun();
     const MusicFolder folder(m_folder);
     // A folder that is not there yet holds no Block either: the missing-Block screen says what to make.
     if (!QFileInfo::exists(m_folder))
         return noBlock();
     if (!folder.isReadable())
-        return BlockRead::failed(BlockRead::Kind::Unavailable,
-                                 {MusicFault::generalError,
-                                  musicError + QStringLiteral("The music folder %1 cannot be read.").arg(folder.root())});
+        return unavailable(QStringLiteral("The music folder %1 cannot be read.").arg(folder.root()));
+    m_root = FolderRoot::open(folder.canonicalRoot(), folder.root());
+    if (!m_root)
+        return unavailable(QStringLiteral("The music folder %1 cannot be read.").arg(folder.root()));
     const auto block = folder.blockPath();
     if (!block)
         return noBlock();
     auto playlist = Playlist::read(*block);
     if (!playlist)
-        return BlockRead::failed(BlockRead::Kind::Unavailable, {MusicFault::generalError, musicError + playlist.error()});
+        return unavailable(playlist.error());
 
     const QString playlistFolder = QFileInfo(*block).absolutePath();
     const QList<Playlist::Entry> &entries = playlist->entries();
@@ -167,13 +194,6 @@ BlockRead FolderMusic::readBlock()
     return BlockRead::of(std::move(tracks));
 }
 
-BlockRead FolderMusic::noBlock()
-{
-    return BlockRead::failed(BlockRead::Kind::NoBlock,
-                             {MusicFault::noSuchObject,
-                              musicError + QStringLiteral("Can’t get user playlist whose name = \"The Block\".")});
-}
-
 void FolderMusic::takeLastRead()
 {
     for (ReadEntry &entry : m_lastRead) {
@@ -189,38 +209,42 @@ StrikeAnswer FolderMusic::strike(const CondemnedTrack &subject)
     const MusicFolder folder(m_folder);
     if (!folder.isReadable())
         return fault(QStringLiteral("The music folder %1 cannot be read.").arg(folder.root()));
+    if (!m_root)
+        m_root = FolderRoot::open(folder.canonicalRoot(), folder.root());
+    // The folder is the one that was read, to the end of the run: one re-pointed since is no
+    // longer the folder the sentence was passed on.
+    if (!m_root || !m_root->stillNamed())
+        return fault(QStringLiteral("The music folder %1 is no longer the folder that was read; nothing in it is deleted.")
+                         .arg(folder.root()));
+    // Files are moved only while their entries can be taken off The Block.
+    if (m_removals.failure()) {
+        if (const auto failure = writeRemovals())
+            return fault(*failure + QStringLiteral(" Nothing more is moved to the Trash until it can be rewritten."));
+    }
     const QString wanted = subject.persistentID.toUpper();
     takeLastRead();
-    // The Block as it is now: another player may have changed it since the office read it.
-    const auto block = folder.blockPath();
-    std::optional<Playlist> playlist;
-    QList<int> positions;
     std::optional<MusicFolder::Track> target;
-    if (block) {
-        auto read = Playlist::read(*block);
-        if (!read)
-            return fault(read.error());
-        playlist = std::move(read.value());
-        const QString playlistFolder = QFileInfo(*block).absolutePath();
-        const QList<Playlist::Entry> &entries = playlist->entries();
-        for (int position = 0; position < entries.size(); ++position) {
-            const QString &location = entries[position].location;
-            auto known = m_entryIDs.constFind(location);
-            if (known == m_entryIDs.constEnd())
-                known = m_entryIDs.insert(location, folder.resolve(playlistFolder, location).persistentID);
-            if (*known != wanted)
-                continue;
-            positions.append(position);
-            if (!target)
-                target = folder.resolve(playlistFolder, location);
-        }
-    }
-    // Where the file was when it was read, if The Block no longer leads to it.
+    // Where the file was when it was read, resolved afresh.
+    if (const auto known = m_known.constFind(wanted); known != m_known.constEnd())
+        target = folder.resolve(m_folder, *known);
+    // Else where The Block as it is now leads: another player may have changed it since.
     if (!target || target->persistentID != wanted) {
-        const auto known = m_known.constFind(wanted);
         target.reset();
-        if (known != m_known.constEnd())
-            target = folder.resolve(m_folder, *known);
+        if (const auto block = folder.blockPath()) {
+            auto read = Playlist::read(*block);
+            if (!read)
+                return fault(read.error());
+            const QString playlistFolder = QFileInfo(*block).absolutePath();
+            for (const Playlist::Entry &entry : read->entries()) {
+                auto known = m_entryIDs.constFind(entry.location);
+                if (known == m_entryIDs.constEnd())
+                    known = m_entryIDs.insert(entry.location, folder.resolve(playlistFolder, entry.location).persistentID);
+                if (*known == wanted) {
+                    target = folder.resolve(playlistFolder, entry.location);
+                    break;
+                }
+            }
+        }
     }
     if (wanted.isEmpty() || !target || target->persistentID != wanted)
         return StrikeAnswer::of(StrikeAnswer::Kind::AlreadyGone);
@@ -229,31 +253,36 @@ StrikeAnswer FolderMusic::strike(const CondemnedTrack &subject)
     if (!target->inside)
         return fault(QStringLiteral("%1 lies outside the music folder %2; nothing outside it is deleted.")
                          .arg(target->path.isEmpty() ? target->fileName : target->path, folder.root()));
-    if (!target->exists)
+    // A gone file's entries leave The Block with the strike that finds it gone.
+    const auto gone = [&] {
+        m_removals.add(wanted);
+        writeRemovalsIfDue();
         return StrikeAnswer::of(StrikeAnswer::Kind::AlreadyGone);
+    };
+    if (!target->exists)
+        return gone();
+    if (!target->path.startsWith(m_root->path() + QLatin1Char('/')))
+        return fault(QStringLiteral("%1 lies outside the music folder %2 as it was read; nothing outside it is deleted.")
+                         .arg(target->path, m_root->path()));
+    int error = 0;
+    const auto file = VerifiedFile::open(*m_root, target->path.mid(m_root->path().size() + 1), &error);
+    if (!file && error == ENOENT)
+        return gone();
+    if (!file)
+        return fault(QStringLiteral("The file %1 cannot be opened as it was read (%2); it stays where it was.")
+                         .arg(target->path, QString::fromLocal8Bit(std::strerror(error))));
 
-    const auto tags = TagReader::read(target->path);
+    const auto tags = TagReader::read(file->fd(), target->fileName);
     if (!MusicText::sameText(nameOf(*target, tags), subject.name)
         || !MusicText::sameText(tags ? tags->artist : QString(), subject.artist))
         return StrikeAnswer::of(StrikeAnswer::Kind::Stayed);
 
-    // The playlist without the file is written beside it before the file is moved, then synced
-    // and put in place: a playlist that cannot be written keeps the file where it is.
-    std::unique_ptr<QSaveFile> rewrite;
-    if (!positions.isEmpty()) {
-        rewrite = std::make_unique<QSaveFile>(*block);
-        const QByteArray bytes = playlist->without(positions);
-        if (!rewrite->open(QIODevice::WriteOnly) || rewrite->write(bytes) != bytes.size())
-            return fault(QStringLiteral("The playlist %1 cannot be rewritten (%2); nothing was moved.")
-                             .arg(*block, rewrite->errorString()));
-    }
-    if (!moveToTrash(target->path))
-        return fault(QStringLiteral("The file %1 cannot be moved to the Trash; it stays where it was.").arg(target->path));
+    const auto moved = m_trash.trash(file->subject());
+    if (!moved)
+        return fault(QStringLiteral("The file %1 cannot be moved to the Trash: %2; it stays where it was.")
+                         .arg(target->path, moved.error()));
     m_known.remove(wanted);
-    for (const int position : positions)
-        m_entryIDs.remove(playlist->entries().at(position).location);
-    if (rewrite && !rewrite->commit())
-        qCWarning(lcMusic, "%s is in the Trash, but The Block's playlist could not be rewritten: %s",
-                  qUtf8Printable(target->path), qUtf8Printable(rewrite->errorString()));
+    m_removals.add(wanted);
+    writeRemovalsIfDue();
     return StrikeAnswer::of(StrikeAnswer::Kind::Struck);
 }

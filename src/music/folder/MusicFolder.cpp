@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,7 +80,7 @@ MusicFolder::Track MusicFolder::resolve(const QString &playlistFolder, const QSt
         path = QDir::isAbsolutePath(location) ? location : playlistFolder + QLatin1Char('/') + location;
     }
     const QString named = isURL ? QUrl(location).fileName() : location;
-    track.fileName = named.mid(named.lastIndexOf(QLatin1Char('/')) + 1);
+    track.fileName = named.mid(std::max(named.lastIndexOf(QLatin1Char('/')), isURL ? -1 : named.lastIndexOf(QLatin1Char('\\'))) + 1);
     if (path.isEmpty()) {
         // A stream or another machine's file: listed, never a file of this folder.
         track.persistentID = persistentIDOf(location);
@@ -87,6 +89,18 @@ MusicFolder::Track MusicFolder::resolve(const QString &playlistFolder, const QSt
     // The system's own resolution where the file is there (a ".." after a symlink leads where the
     // link leads), a lexical one where it is not.
     auto existing = canonicalOfExisting(path);
+    if (!existing) {
+        // As players find it: a backslash is a separator, and a name in another composition or
+        // another case is the one file that fits.
+        if (!isURL && path.contains(QLatin1Char('\\'))) {
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            existing = canonicalOfExisting(path);
+        }
+        if (!existing) {
+            if (const auto found = m_lookup.find(path))
+                existing = canonicalOfExisting(*found);
+        }
+    }
     const QString canonical = existing ? std::move(existing->canonical) : canonicalOf(QDir::cleanPath(path));
     track.path = canonical;
     track.exists = existing && existing->isFile;

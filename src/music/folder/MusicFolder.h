@@ -1,5 +1,7 @@
 #pragma once
 
+#include "music/folder/PlayerLookup.h"
+
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -25,6 +27,8 @@ public:
     explicit MusicFolder(const QString &root);
 
     [[nodiscard]] const QString &root() const { return m_root; }
+    // The folder's canonical path (the cleaned one when it is not there).
+    [[nodiscard]] const QString &canonicalRoot() const { return m_canonical; }
     // Whether the folder is there and can be listed.
     [[nodiscard]] bool isReadable() const;
     // The Block's playlist file, when the folder holds one (its name compared ignoring case).
@@ -49,4 +53,5 @@ private:
     // Folders of entries resolved so far, for a Block of many files in few folders; a folder
     // is made for one read or one strike, so this never outlives a change on disk by much.
     mutable QHash<QString, std::optional<QString>> m_folders;
+    PlayerLookup m_lookup;
 };
