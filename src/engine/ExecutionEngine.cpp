@@ -320,7 +320,7 @@ void ExecutionEngine::presentCredentials()
 {
     if (!readsMayChangeThePhase())
         return;
-    // The demonstration never reaches for Music, not even to compile the script.
+    // The demonstration never reaches for the library.
     if (AxwrightDemo::isActive()) {
         readBlock();
         return;
