@@ -25,6 +25,10 @@ constexpr auto jsonType = "application/json";
 
 const auto faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
 const auto faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
+// A wrong clock, an intercepting proxy or a network that answers in the court's name: the line
+// works, but the court's certificate did not hold.
+const auto faultUntrusted =
+    QStringLiteral("THE COURT'S CERTIFICATE WAS NOT TRUSTED. CHECK THIS MACHINE'S CLOCK AND ITS NETWORK.");
 const auto faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
 const auto faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
 const auto faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
@@ -251,11 +255,18 @@ QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
 {
     switch (answer.kind) {
     case CourtAnswer::Kind::NoAnswer:
-        qCWarning(lcCourt, "The claim of a code failed: the court did not answer.");
+        qCWarning(lcCourt, "The claim of a code failed: the court did not answer (%s).",
+                  answer.reason.isEmpty() ? "no reason given" : answer.reason.constData());
         setFault(faultNoAnswer);
         co_return;
+    case CourtAnswer::Kind::Untrusted:
+        qCWarning(lcCourt, "The claim of a code failed: the court's certificate was not trusted (%s); nothing was sent.",
+                  answer.reason.constData());
+        setFault(faultUntrusted);
+        co_return;
     case CourtAnswer::Kind::NotHttp:
-        qCWarning(lcCourt, "The claim of a code failed: the court's answer is not HTTP.");
+        qCWarning(lcCourt, "The claim of a code failed: the court's answer is not HTTP%s%s%s.",
+                  answer.reason.isEmpty() ? "" : " (", answer.reason.constData(), answer.reason.isEmpty() ? "" : ")");
         setFault(faultRefused);
         co_return;
     case CourtAnswer::Kind::Http:
