@@ -182,7 +182,8 @@ private Q_SLOTS:
     void aHaltIsHonouredWhileAStrikeHangs()
     {
         readRoster(3);
-        engine().setStrikeTimeout(300ms);
+        // Long enough that the halt is surely asked for while the first strike still hangs.
+        engine().setStrikeTimeout(3000ms);
         seal();
         QTRY_VERIFY(m_host->held());
         engine().requestHalt(false);
@@ -205,7 +206,7 @@ private Q_SLOTS:
     void aQuitOutlastsAHangingStrike()
     {
         readRoster(2);
-        engine().setStrikeTimeout(200ms);
+        engine().setStrikeTimeout(1000ms);
         harness::QuitRecorder quits;
         seal();
         QTRY_VERIFY(m_host->held());
