@@ -260,6 +260,30 @@ private Q_SLOTS:
     }
 
     // What cannot be read is an error that says what it was; a read that could be made is never guessed.
+    // What an #EXTINF says of a length: seconds a count can hold, else nothing known.
+    void extinfLengths_data()
+    {
+        QTest::addColumn<QByteArray>("length");
+        QTest::addColumn<qint64>("seconds"); // -1: unknown
+        QTest::addRow("whole") << QByteArray("61") << qint64(61);
+        QTest::addRow("a fraction") << QByteArray("1.6") << qint64(2);
+        QTest::addRow("unknown") << QByteArray("-1") << qint64(-1);
+        QTest::addRow("beyond any count") << QByteArray("2E21") << qint64(-1);
+        QTest::addRow("infinite") << QByteArray("inf") << qint64(-1);
+        QTest::addRow("not a number") << QByteArray("nan") << qint64(-1);
+    }
+    void extinfLengths()
+    {
+        QFETCH(QByteArray, length);
+        QFETCH(qint64, seconds);
+        const Playlist playlist = Playlist::parse("#EXTM3U\n#EXTINF:" + length + ",Band - Song\nSong.wav\n",
+                                                  QStringLiteral("The Block.m3u8"));
+        QCOMPARE(playlist.entries().size(), 1);
+        const Playlist::Info info = playlist.infoOf(playlist.entries().first());
+        QCOMPARE(info.seconds.value_or(-1), seconds);
+        QCOMPARE(info.title, QStringLiteral("Band - Song"));
+    }
+
     void unreadableFolderOrPlaylist_data()
     {
         QTest::addColumn<QString>("what");
