@@ -534,7 +534,9 @@ void ExecutionEngine::sealCompleted()
         byWarrant = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(m_rosterWarrant->issuedAt)));
 
     // Nothing is struck before the roll that names every subject is on disk.
-    auto written = MortuaryRoll::write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime());
+    const auto *spoken = voice();
+    auto written = MortuaryRoll::write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime(),
+                                       RollWording{spoken->rollLibrary(), spoken->rollReadmission()});
     if (!written) {
         qCWarning(lcEngine, "Nothing was struck. %s", qUtf8Printable(written.error()));
         setRollError(written.error());

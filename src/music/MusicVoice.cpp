@@ -26,12 +26,6 @@ QString MusicVoice::tokenReleaseHelp() const
         + m_texts.machine + QLatin1Char('.');
 }
 
-QString MusicVoice::rollSentenceLine(int count) const
-{
-    return QString::number(count) + (count == 1 ? QStringLiteral(" sentence") : QStringLiteral(" sentences"))
-        + QStringLiteral(" to be carried out upon ") + m_texts.rollLibrary + QLatin1Char('.');
-}
-
 const MusicVoice &MusicVoice::office()
 {
     static const MusicVoice *voice = new MusicVoice(Texts{});

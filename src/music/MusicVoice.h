@@ -44,7 +44,7 @@ public:
             "give Music a moment to sync, then return.");
         // How to grant consent where no page of the system governs it; empty where one does.
         QString consentRemedy;
-        // The roll's "N sentences to be carried out upon …" and the three lines on re-admission.
+        // The roll's "N sentences to be carried out upon …" names this, and the lines on re-admission follow.
         QString rollLibrary = QStringLiteral("the Apple Music library");
         QStringList rollReadmission = {QStringLiteral("This roll is written before the axe falls. What is struck"),
                                        QStringLiteral("from the library lives on here, and may be re-admitted only"),
@@ -66,9 +66,9 @@ public:
     [[nodiscard]] QString missingBlock() const { return m_texts.missingBlock; }
     [[nodiscard]] QString consentRemedy() const { return m_texts.consentRemedy; }
     [[nodiscard]] QString tokenReleaseHelp() const;
-    // The roll's line naming what the sentences are carried out upon, for count subjects.
-    [[nodiscard]] QString rollSentenceLine(int count) const;
     [[nodiscard]] QStringList rollReadmission() const { return m_texts.rollReadmission; }
+    // What the roll names as the library its sentences are carried out upon.
+    [[nodiscard]] QString rollLibrary() const { return m_texts.rollLibrary; }
 
     // The office's own words, spoken where no host is there to speak of its library.
     [[nodiscard]] static const MusicVoice &office();

@@ -17,10 +17,8 @@ class tst_HostVoices : public QObject
             return voice.dutyLine(false);
         if (name == QLatin1String("dutyLineSworn"))
             return voice.dutyLine(true);
-        if (name == QLatin1String("rollSentenceLine"))
-            return voice.rollSentenceLine(2);
-        if (name == QLatin1String("rollSentenceLineOne"))
-            return voice.rollSentenceLine(1);
+        if (name == QLatin1String("rollLibrary"))
+            return voice.rollLibrary();
         if (name == QLatin1String("rollReadmission"))
             return voice.rollReadmission().join(QLatin1Char('\n'));
         return voice.property(name.toLatin1().constData()).toString();
@@ -62,9 +60,7 @@ private Q_SLOTS:
                "iPhone, give Music a moment to sync, then return.";
         QTest::addRow("token release") << "tokenReleaseHelp"
             << "This office holds the court's token. Releasing it stops warrants from reaching this Mac.";
-        QTest::addRow("roll: sentences") << "rollSentenceLine" << "2 sentences to be carried out upon the Apple Music library.";
-        QTest::addRow("roll: one sentence") << "rollSentenceLineOne"
-                                            << "1 sentence to be carried out upon the Apple Music library.";
+        QTest::addRow("roll: the library") << "rollLibrary" << "the Apple Music library";
         QTest::addRow("roll: re-admission") << "rollReadmission"
             << "This roll is written before the axe falls. What is struck\n"
                "from the library lives on here, and may be re-admitted only\n"
@@ -131,10 +127,7 @@ private Q_SLOTS:
                "top of the music folder, as /home/u/Music/The Block.m3u8, list in it the files to condemn, then return.";
         QTest::addRow("token release") << "tokenReleaseHelp"
             << "This office holds the court's token. Releasing it stops warrants from reaching this computer.";
-        QTest::addRow("roll: sentences") << "rollSentenceLine"
-                                         << "2 sentences to be carried out upon the music folder /home/u/Music.";
-        QTest::addRow("roll: one sentence") << "rollSentenceLineOne"
-                                            << "1 sentence to be carried out upon the music folder /home/u/Music.";
+        QTest::addRow("roll: the library") << "rollLibrary" << "the music folder /home/u/Music";
         QTest::addRow("roll: re-admission") << "rollReadmission"
             << "This roll is written before the axe falls. What is struck\n"
                "from the folder lies in this computer's Trash, and may be\n"

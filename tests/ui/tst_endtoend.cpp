@@ -213,7 +213,7 @@ class EndToEndTest : public QObject
     // at some minute between the seal and the aftermath.
     void compareRoll(const QString &fileName, const QDateTime &sealed, const QDateTime &ended,
                      const std::optional<QString> &issued, const QList<e2e::RollRow> &rows, const QString &tally,
-                     const QStringList &stayed = {}, bool halted = false)
+                     const QStringList &stayed = {}, bool halted = false, const e2e::RollLibrary &library = {})
     {
         const auto stamp = e2e::stampOf(fileName);
         QVERIFY2(stamp.isValid(), qPrintable(fileName));
@@ -223,7 +223,7 @@ class EndToEndTest : public QObject
         const auto written = e2e::bytesOf(rollPath(fileName));
         QByteArray expected;
         for (const auto &appended : e2e::proseBetween(stamp, ended)) {
-            expected = e2e::fileText(e2e::rollHead(e2e::prose(stamp), issued, rows)
+            expected = e2e::fileText(e2e::rollHead(e2e::prose(stamp), issued, rows, library)
                                      + e2e::disposition(appended + (halted ? " · HALTED BY THE CROWN" : ""), tally, stayed));
             if (written == expected)
                 return;
@@ -874,7 +874,7 @@ void EndToEndTest::musicFolderIsCarriedOut()
                  {{"Untuned Piano No. 4", "", "Found Sounds", 2002, 2}, "0:02"},
                  {{"Copper Wire Heart", "Dunmore & Pell", "Switchyard", 2011, 3}, "0:03"},
                  {{QStringLiteral("Søndag på Ærø"), QStringLiteral("Åse Nyberg"), QStringLiteral("Øresund"), 2010, 3}, "0:03"}},
-                "5 STRUCK · 0 STAYED");
+                "5 STRUCK · 0 STAYED", {}, false, e2e::RollLibrary::folder(QDir(folder).canonicalPath()));
     if (QTest::currentTestFailed())
         return;
 
