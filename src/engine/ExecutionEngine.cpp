@@ -573,6 +573,8 @@ void ExecutionEngine::endRun()
 {
     m_runUnderWay = false;
     m_runSubjects.reset();
+    if (m_host)
+        m_host->runEnded();
 }
 
 QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)

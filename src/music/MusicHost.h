@@ -86,6 +86,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<BlockRead> readBlock() = 0;
     // Uses the subject's persistent ID, name and artist, nothing else.
     [[nodiscard]] virtual QCoro::Task<StrikeAnswer> strike(CondemnedTrack subject) = 0;
+    // A run's strikes are over (done, halted or cut short): whatever the host put off is done now.
+    virtual void runEnded() {}
 
     // The texts of the screens and the roll that state facts of this library.
     [[nodiscard]] virtual const MusicVoice &voice() const = 0;

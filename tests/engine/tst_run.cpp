@@ -65,6 +65,8 @@ class TestRun : public QObject
     TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
+    int m_orders = 0;
+    int m_runsEnded = 0;
     std::unique_ptr<StandInLibrary> m_music;
 
     ExecutionEngine &engine() { return *m_engine; }
@@ -129,7 +131,8 @@ private Q_SLOTS:
         m_music = std::make_unique<StandInLibrary>();
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setHost(standInHost());
+        m_runsEnded = 0;
+        m_engine->setHost(std::make_unique<CountingHost>(standInHost(), m_orders, &m_runsEnded));
         m_engine->setOffice(&m_court->office());
     }
     void cleanup()
@@ -205,6 +208,8 @@ private Q_SLOTS:
         atSentence(3, [&] { QVERIFY(m_music->setConsent(false)); });
         seal();
         waitForTheEnd();
+        // The host hears of the run's end once, however it ended.
+        QCOMPARE(m_runsEnded, 1);
         QCOMPARE(engine().phase(), Phase::consentWithheld(true));
         QCOMPARE(states(), (QList<StrikeState::Kind>{StrikeState::Kind::Struck, StrikeState::Kind::Struck,
                                                      StrikeState::Kind::Pending, StrikeState::Kind::Pending,
@@ -222,6 +227,8 @@ private Q_SLOTS:
         seal();
         engine().requestHalt(false);
         waitForTheEnd();
+        // The host hears of the run's end once, however it ended.
+        QCOMPARE(m_runsEnded, 1);
         QCOMPARE(engine().phase(), Phase::aftermath(true));
         QCOMPARE(engine().unheardCount(), 3);
         QCOMPARE(engine().struckCount(), 0);
@@ -237,6 +244,8 @@ private Q_SLOTS:
         atSentence(4, [&] { engine().requestHalt(false); });
         seal();
         waitForTheEnd();
+        // The host hears of the run's end once, however it ended.
+        QCOMPARE(m_runsEnded, 1);
         QCOMPARE(engine().phase(), Phase::aftermath(true));
         QCOMPARE(engine().unheardCount(), 1);
         QCOMPARE(engine().struckCount(), 3);

@@ -30,7 +30,11 @@ T answerOf(QCoro::Task<T> task)
 class CountingHost final : public MusicHost
 {
 public:
-    CountingHost(std::unique_ptr<MusicHost> inner, int &orders) : m_inner(std::move(inner)), m_orders(orders) {}
+    // `runsEnded`, when given, counts the ends of runs the host is told of.
+    CountingHost(std::unique_ptr<MusicHost> inner, int &orders, int *runsEnded = nullptr)
+        : m_inner(std::move(inner)), m_orders(orders), m_runsEnded(runsEnded)
+    {
+    }
 
     QCoro::Task<BlockRead> readBlock() override
     {
@@ -42,6 +46,12 @@ public:
         ++m_orders;
         return m_inner->strike(std::move(subject));
     }
+    void runEnded() override
+    {
+        if (m_runsEnded)
+            ++*m_runsEnded;
+        m_inner->runEnded();
+    }
     const MusicVoice &voice() const override { return m_inner->voice(); }
     LibraryPlace libraryPlace() const override { return m_inner->libraryPlace(); }
     QUrl consentSettingsPage() const override { return m_inner->consentSettingsPage(); }
@@ -50,4 +60,5 @@ public:
 private:
     std::unique_ptr<MusicHost> m_inner;
     int &m_orders;
+    int *m_runsEnded;
 };

@@ -18,6 +18,11 @@ FolderHost::~FolderHost()
     m_worker.send([music = m_music] { music->finish(); });
 }
 
+void FolderHost::runEnded()
+{
+    m_worker.send([music = m_music] { music->finish(); });
+}
+
 QCoro::Task<BlockRead> FolderHost::readBlock()
 {
     return m_worker.run<BlockRead>([music = m_music] { return music->readBlock(); });

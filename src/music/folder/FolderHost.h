@@ -19,6 +19,8 @@ public:
 
     [[nodiscard]] QCoro::Task<BlockRead> readBlock() override;
     [[nodiscard]] QCoro::Task<StrikeAnswer> strike(CondemnedTrack subject) override;
+    // The struck files' entries come off The Block at once, not a second later.
+    void runEnded() override;
     [[nodiscard]] const MusicVoice &voice() const override { return m_voice; }
     // The folder, with The Block selected when it is there.
     [[nodiscard]] LibraryPlace libraryPlace() const override;
