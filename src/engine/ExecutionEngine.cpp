@@ -79,6 +79,11 @@ bool ExecutionEngine::hasConsentSettings() const
     return m_host && m_host->consentSettingsPage().isValid();
 }
 
+bool ExecutionEngine::hasStruckPlace() const
+{
+    return m_host && m_host->struckPlace().isValid();
+}
+
 void ExecutionEngine::setOffice(WarrantOffice *office)
 {
     m_office = office;
@@ -507,6 +512,16 @@ void ExecutionEngine::openConsentSettings()
     const QUrl page = m_host->consentSettingsPage();
     if (page.isValid())
         Workspace::instance().openURL(page);
+}
+
+void ExecutionEngine::openStruckPlace()
+{
+    // Only what the aftermath's button offers: after a run, where something was struck.
+    if (!m_host || m_phase.kind() != Phase::aftermath(false).kind() || struckCount() == 0)
+        return;
+    const QUrl place = m_host->struckPlace();
+    if (place.isValid())
+        Workspace::instance().openURL(place);
 }
 
 // ---- The sentence run ----------------------------------------------------------------------------

@@ -68,6 +68,7 @@ class ExecutionEngine : public QObject
     Q_PROPERTY(MusicVoice *voice READ voice NOTIFY hostChanged)
     Q_PROPERTY(bool hasHost READ hasHost NOTIFY hostChanged)
     Q_PROPERTY(bool hasConsentSettings READ hasConsentSettings NOTIFY hostChanged)
+    Q_PROPERTY(bool hasStruckPlace READ hasStruckPlace NOTIFY hostChanged)
 
 public:
     static ExecutionEngine &shared();
@@ -107,6 +108,8 @@ public:
     Q_INVOKABLE void openMusic();
     // "OPEN SYSTEM SETTINGS": the host's page for consent, where it has one.
     Q_INVOKABLE void openConsentSettings();
+    // Shows where the struck went (the Trash of a music folder), after a run that struck some.
+    Q_INVOKABLE void openStruckPlace();
     Q_INVOKABLE void sealCompleted();
     Q_INVOKABLE void requestHalt(bool quitAfter);
     Q_INVOKABLE void retryTheStayed();
@@ -159,6 +162,7 @@ public:
     [[nodiscard]] QStringList stayedLines() const;
     [[nodiscard]] MusicVoice *voice() const;
     [[nodiscard]] bool hasConsentSettings() const;
+    [[nodiscard]] bool hasStruckPlace() const;
 
 Q_SIGNALS:
     void hostChanged();

@@ -21,6 +21,8 @@ class MusicVoice : public QObject
     Q_PROPERTY(QString missingBlock READ missingBlock CONSTANT)
     Q_PROPERTY(QString consentRemedy READ consentRemedy CONSTANT)
     Q_PROPERTY(QString tokenReleaseHelp READ tokenReleaseHelp CONSTANT)
+    Q_PROPERTY(QString struckPlaceLine READ struckPlaceLine CONSTANT)
+    Q_PROPERTY(QString struckPlaceAction READ struckPlaceAction CONSTANT)
 
 public:
     // The texts themselves; a default is the office's own word for its Music, as the court knows it.
@@ -44,6 +46,10 @@ public:
             "give Music a moment to sync, then return.");
         // How to grant consent where no page of the system governs it; empty where one does.
         QString consentRemedy;
+        // On the aftermath, where the struck went and the button that shows them; empty where they
+        // are gone for good.
+        QString struckPlaceLine;
+        QString struckPlaceAction;
         // The roll's "N sentences to be carried out upon …" names this, and the lines on re-admission follow.
         QString rollLibrary = QStringLiteral("the Apple Music library");
         QStringList rollReadmission = {QStringLiteral("This roll is written before the axe falls. What is struck"),
@@ -65,6 +71,8 @@ public:
     [[nodiscard]] QString aftermathDemonstrationProse() const;
     [[nodiscard]] QString missingBlock() const { return m_texts.missingBlock; }
     [[nodiscard]] QString consentRemedy() const { return m_texts.consentRemedy; }
+    [[nodiscard]] QString struckPlaceLine() const { return m_texts.struckPlaceLine; }
+    [[nodiscard]] QString struckPlaceAction() const { return m_texts.struckPlaceAction; }
     [[nodiscard]] QString tokenReleaseHelp() const;
     [[nodiscard]] QStringList rollReadmission() const { return m_texts.rollReadmission; }
     // What the roll names as the library its sentences are carried out upon.

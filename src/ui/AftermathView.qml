@@ -12,6 +12,7 @@ CenteredScreen {
 
     readonly property bool demonstration: Demo.active
     readonly property bool anyStayed: Engine.stayedCount > 0
+    readonly property bool offersStruckPlace: !view.demonstration && Engine.hasStruckPlace && Engine.struckCount > 0
 
     // The stamp: blood letters in a blood frame, tilted two degrees counter-clockwise.
     Item {
@@ -129,6 +130,17 @@ CenteredScreen {
         }
     }
 
+    // Where the struck went, on a library that keeps them.
+    Caption {
+        objectName: "struckPlaceLine"
+        visible: view.offersStruckPlace
+        text: Engine.voice.struckPlaceLine
+        size: 11
+        weight: Font.DemiBold
+        kerning: 1.2
+        color: Theme.ash
+    }
+
     Row {
         objectName: "buttonRow"
         spacing: 14
@@ -156,6 +168,14 @@ CenteredScreen {
             title: "OPEN MUSIC"
             kind: AxwrightButton.Secondary
             onClicked: Engine.openMusic()
+        }
+        AxwrightButton {
+            objectName: "openStruckPlace"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: view.offersStruckPlace
+            title: Engine.voice.struckPlaceAction
+            kind: AxwrightButton.Secondary
+            onClicked: Engine.openStruckPlace()
         }
         AxwrightButton {
             objectName: "adjourn"

@@ -61,6 +61,9 @@ private Q_SLOTS:
         QTest::addRow("token release") << "tokenReleaseHelp"
             << "This office holds the court's token. Releasing it stops warrants from reaching this Mac.";
         QTest::addRow("roll: the library") << "rollLibrary" << "the Apple Music library";
+        // Its struck are gone for good: nowhere to show them.
+        QTest::addRow("aftermath: where the struck rest") << "struckPlaceLine" << "";
+        QTest::addRow("aftermath: showing them") << "struckPlaceAction" << "";
         QTest::addRow("roll: re-admission") << "rollReadmission"
             << "This roll is written before the axe falls. What is struck\n"
                "from the library lives on here, and may be re-admitted only\n"
@@ -128,6 +131,9 @@ private Q_SLOTS:
         QTest::addRow("token release") << "tokenReleaseHelp"
             << "This office holds the court's token. Releasing it stops warrants from reaching this computer.";
         QTest::addRow("roll: the library") << "rollLibrary" << "the music folder /home/u/Music";
+        QTest::addRow("aftermath: where the struck rest") << "struckPlaceLine"
+            << "THE STRUCK REST IN THE TRASH \u00B7 ANY OF THEM MAY BE RESTORED FROM THERE";
+        QTest::addRow("aftermath: showing them") << "struckPlaceAction" << "OPEN THE TRASH";
         QTest::addRow("roll: re-admission") << "rollReadmission"
             << "This roll is written before the axe falls. What is struck\n"
                "from the folder lies in this computer's Trash, and may be\n"

@@ -232,6 +232,38 @@ private Q_SLOTS:
         QCOMPARE(m_engine->phase(), Phase::aftermath(false));
     }
 
+    // The aftermath of a run that struck something on a music folder offers the Trash where the struck
+    // rest; the stand-in's struck are gone for good, and a run that struck nothing has nothing to show.
+    void theTrashWhereTheStruckRest_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("struck");
+        QTest::addColumn<bool>("offered");
+        QTest::addRow("folder, one struck") << "folder" << true << true;
+        QTest::addRow("folder, none struck") << "folder" << false << false;
+        QTest::addRow("stand-in, one struck") << "stand-in" << true << false;
+    }
+    void theTrashWhereTheStruckRest()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, struck);
+        QFETCH(bool, offered);
+        useHost(host);
+        QVERIFY(show(QStringLiteral("AftermathView"), Phase::aftermath(false)));
+        if (struck)
+            m_engine->setStrikeState(CondemnedTrack::StrikeState::struck(), m_engine->roster().first().persistentID);
+        RecordingWorkspace workspace;
+        const QString line = QStringLiteral("THE STRUCK REST IN THE TRASH \u00B7 ANY OF THEM MAY BE RESTORED FROM THERE");
+        QCOMPARE(m_harness->shows(line), offered);
+        auto *open = m_harness->button(QStringLiteral("OPEN THE TRASH"));
+        QCOMPARE(open != nullptr, offered);
+        if (open)
+            m_harness->click(open);
+        // Asked directly, as a key or the accessibility bridge might, it does only what the button does.
+        m_engine->openStruckPlace();
+        QCOMPARE(workspace.lines(), offered ? QStringList(2, QStringLiteral("openURL trash:///")) : QStringList());
+    }
+
     void tokenReleaseHelpOfEachHost_data() { demonstrationHelpOfEachHost_data(); }
     void tokenReleaseHelpOfEachHost()
     {

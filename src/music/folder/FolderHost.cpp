@@ -71,6 +71,8 @@ MusicVoice::Texts FolderHost::textsFor(const QString &folder)
                                         "file The Block.m3u8 at the top of the music folder, as %1, list in it the "
                                         "files to condemn, then return.")
                              .arg(blockToMake(path));
+    texts.struckPlaceLine = QStringLiteral("THE STRUCK REST IN THE TRASH \u00B7 ANY OF THEM MAY BE RESTORED FROM THERE");
+    texts.struckPlaceAction = QStringLiteral("OPEN THE TRASH");
     texts.rollLibrary = QStringLiteral("the music folder ") + path;
     texts.rollReadmission = {QStringLiteral("This roll is written before the axe falls. What is struck"),
                              QStringLiteral("from the folder lies in this computer's Trash, and may be"),
