@@ -351,6 +351,20 @@ private Q_SLOTS:
         QTest::addRow("a negative duration") << QByteArray("\nA\t\t\t\t-1\n") << "Line 2";
         QTest::addRow("an unknown escape") << QByteArray("A\\x\n") << "Line 1";
         QTest::addRow("broken JSON") << QByteArray("{\"name\":\"A\"}\n{\"name\":\n") << "Line 2";
+        QTest::addRow("a number for a name") << QByteArray("{\"name\": 5}\n") << "Line 1: the name must be text.";
+        QTest::addRow("a text for a year") << QByteArray("{\"name\":\"A\"}\n{\"name\":\"B\",\"year\":\"1999\"}\n")
+                                           << "Line 2: the year must be";
+        QTest::addRow("a year with a fraction") << QByteArray("{\"name\":\"A\",\"year\":1999.5}\n") << "Line 1: the year";
+        QTest::addRow("a text for a duration") << QByteArray("{\"name\":\"A\",\"duration\":\"3:00\"}\n")
+                                               << "Line 1: the duration";
+        QTest::addRow("an artist that is a list") << QByteArray("{\"name\":\"A\",\"artist\":[\"B\"]}\n")
+                                                  << "Line 1: the artist must be text.";
+        QTest::addRow("year 0") << QByteArray("A\t\t\t0\n") << "Line 1: the year must be a whole number from 1 to 9999.";
+        QTest::addRow("year 10000") << QByteArray("A\t\t\t10000\n") << "Line 1: the year";
+        QTest::addRow("a duration past a day") << QByteArray("A\t\t\t\t86401\n") << "Line 1: the duration";
+        QTest::addRow("a duration of 1e99") << QByteArray("{\"name\":\"A\",\"duration\":1e99}\n") << "Line 1: the duration";
+        QTest::addRow("no name") << QByteArray("A\n\tArtist\n") << "Line 2: a track needs a name.";
+        QTest::addRow("no name in JSON") << QByteArray("{\"artist\":\"B\"}\n") << "Line 1: a track needs a name.";
     }
     void importRefusesABadLineWhole()
     {
@@ -420,6 +434,11 @@ private Q_SLOTS:
         QTest::addRow("add with a bad year") << QStringList{"add", "--name", "N", "--year", "nineteen"} << 2;
         QTest::addRow("add with a negative duration") << QStringList{"add", "--name", "N", "--duration", "-3"} << 2;
         QTest::addRow("add with a duration of nan") << QStringList{"add", "--name", "N", "--duration", "nan"} << 2;
+        QTest::addRow("add with a duration of 1e99") << QStringList{"add", "--name", "N", "--duration", "1e99"} << 2;
+        QTest::addRow("add with a duration past a day") << QStringList{"add", "--name", "N", "--duration", "86401"} << 2;
+        QTest::addRow("add with year -5") << QStringList{"add", "--name", "N", "--year", "-5"} << 2;
+        QTest::addRow("add with year 0") << QStringList{"add", "--name", "N", "--year", "0"} << 2;
+        QTest::addRow("add with year 10000") << QStringList{"add", "--name", "N", "--year", "10000"} << 2;
         QTest::addRow("option without its value") << QStringList{"add", "--name"} << 2;
         QTest::addRow("list with an operand") << QStringList{"list", "extra"} << 2;
         QTest::addRow("rename without --name") << QStringList{"rename", "0123456789ABCDEF"} << 2;
@@ -455,6 +474,28 @@ private Q_SLOTS:
         QVERIFY(refused.out.isEmpty());
         QCOMPARE(contents(path), before);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+    }
+
+    // A folder given as the library is named as what it is, a music folder, and left alone.
+    void aFolderIsNoLibraryFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("Some Music"));
+        QVERIFY(QDir().mkpath(folder));
+        const Run refused = run({QStringLiteral("--library"), folder, QStringLiteral("list")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("is a folder, not a library file")), qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(QFileInfo(folder).absoluteFilePath()), qPrintable(refused.err));
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
+    // The bounds themselves are taken.
+    void theBoundsAreTaken()
+    {
+        const QString path = sampleLibrary();
+        for (const QStringList &bounds : {QStringList{"--year", "1", "--duration", "0"}, QStringList{"--year", "9999", "--duration", "86400"}}) {
+            const Run added = run(QStringList{QStringLiteral("--library"), path, QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Edge")} + bounds);
+            QCOMPARE(added.exitCode, 0);
+        }
     }
 
     void aKilledWriterLeavesASoundLibrary()

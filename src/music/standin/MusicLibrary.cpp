@@ -233,6 +233,13 @@ MusicLibrary::Result<std::unique_ptr<MusicLibrary>> MusicLibrary::open(const QSt
         if (!made && made.error().kind != LibraryError::Kind::AlreadyExists)
             return made.error();
     }
+    // A folder is a music folder, which the office reads as it stands; only a library file is edited here.
+    if (QFileInfo(absolute).isDir())
+        return libraryError(LibraryError::Kind::NotALibrary,
+                            QStringLiteral("%1 is a folder, not a library file. A music folder is read as it is, with "
+                                           "The Block as its playlist file \"The Block.m3u8\"; this tool edits only "
+                                           "a stand-in library.")
+                                .arg(absolute));
     const QString notOurs = QStringLiteral("The file at %1 is not a Music library.").arg(absolute);
     if (!QFileInfo(absolute).isFile())
         return libraryError(LibraryError::Kind::NotALibrary, notOurs);
