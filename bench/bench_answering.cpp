@@ -19,7 +19,6 @@
 #include "music/folder/SampleFolder.h"
 #include "music/standin/StandInHost.h"
 #include "music/standin/StandInMusic.h"
-#include "records/DemoFlag.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -301,7 +300,6 @@ int main(int argc, char **argv)
     qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toUtf8());
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
     QCoreApplication app(argc, argv);
-    AxwrightDemo::setActive(false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -38,7 +38,7 @@ struct EngineBench
     // What the engine does with a host's tracks once they are in: settled, then taken up.
     static void landRead(ExecutionEngine &engine, QList<CondemnedTrack> tracks)
     {
-        engine.applyRead(settleRead(std::move(tracks), engine.office().standing(), EarlierChoices{}));
+        engine.applyRead(settleRead(std::move(tracks), engine.m_court ? engine.m_court->standing() : std::nullopt, EarlierChoices{}));
     }
 };
 

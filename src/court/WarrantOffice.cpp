@@ -5,7 +5,6 @@
 #include "court/CourtLog.h"
 #include "court/CourtToken.h"
 #include "court/TokenStore.h"
-#include "records/DemoFlag.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -84,20 +83,13 @@ QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chron
 
 } // namespace
 
-WarrantOffice &WarrantOffice::shared()
-{
-    // Kept until the process ends, like the store it reads.
-    static auto *office = new WarrantOffice(new TokenStore());
-    return *office;
-}
-
 WarrantOffice::WarrantOffice(TokenStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_baseURL(courtBaseURL())
 {
     // A store that answers at once (the private file) has set the token before this returns.
-    if (!AxwrightDemo::isActive() && m_store)
+    if (m_store)
         loadToken();
 }
 
@@ -330,7 +322,7 @@ void WarrantOffice::release()
     setToken(std::nullopt);
     setStanding(std::nullopt);
     setFault(std::nullopt);
-    if (!AxwrightDemo::isActive() && m_store)
+    if (m_store)
         m_store->remove();
 }
 
@@ -344,6 +336,11 @@ void WarrantOffice::restoreAfterDemonstration()
     setStanding(std::nullopt);
     setFault(std::nullopt);
     startRefresh();
+}
+
+TokenStore *WarrantOffice::setStore(TokenStore *store)
+{
+    return std::exchange(m_store, store);
 }
 
 void WarrantOffice::swearCode(const QString &code)

@@ -1,8 +1,6 @@
 #include "engine/ExecutionEngine.h"
 
 #include "court/WarrantOffice.h"
-#include "demo/AxwrightDemo.h"
-#include "records/DemoFlag.h"
 #include "engine/EngineLog.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
@@ -25,8 +23,6 @@ using StrikeState = CondemnedTrack::StrikeState;
 namespace {
 
 constexpr auto readPause = 30ms;
-constexpr auto strikePause = 30ms;
-constexpr auto pantomimePause = 360ms;
 
 const QString unverified = QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED");
 const QString refused = QStringLiteral("MUSIC REFUSED THE ORDER");
@@ -36,13 +32,6 @@ const QString timedOutMessage = QStringLiteral("AppleEvent timed out.");
 
 } // namespace
 
-ExecutionEngine &ExecutionEngine::shared()
-{
-    // Kept until the process ends, never destroyed behind a task's back.
-    static auto *engine = new ExecutionEngine;
-    return *engine;
-}
-
 ExecutionEngine::ExecutionEngine(QObject *parent)
     : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this)),
       m_settler(std::make_unique<WorkerThread>(QStringLiteral("roster arrangement"))),
@@ -51,21 +40,23 @@ ExecutionEngine::ExecutionEngine(QObject *parent)
     m_tally.setStayedModel(m_stayedModel);
 }
 
-ExecutionEngine::~ExecutionEngine()
-{
-    if (m_pantomime)
-        m_pantomime->cancel();
-}
+ExecutionEngine::~ExecutionEngine() = default;
 
-WarrantOffice &ExecutionEngine::office() const
+std::shared_ptr<MusicHost> ExecutionEngine::setHost(std::shared_ptr<MusicHost> host)
 {
-    return m_office ? *m_office : WarrantOffice::shared();
-}
-
-void ExecutionEngine::setHost(std::unique_ptr<MusicHost> host)
-{
-    m_host = std::move(host);
+    auto before = std::exchange(m_host, std::move(host));
     Q_EMIT hostChanged();
+    return before;
+}
+
+Court *ExecutionEngine::setCourt(Court *court)
+{
+    return std::exchange(m_court, court);
+}
+
+RollWriter *ExecutionEngine::setRollWriter(RollWriter *writer)
+{
+    return std::exchange(m_rollWriter, writer ? writer : &m_diskRolls);
 }
 
 MusicVoice *ExecutionEngine::voice() const
@@ -86,7 +77,7 @@ bool ExecutionEngine::hasStruckPlace() const
 
 void ExecutionEngine::setOffice(WarrantOffice *office)
 {
-    m_office = office;
+    setCourt(office);
 }
 
 // ---- Fields and their notifications ------------------------------------------------------------
@@ -211,9 +202,16 @@ void ExecutionEngine::seedState(QList<CondemnedTrack> roster, QSet<QString> mark
     adoptRoster(std::move(roster), std::move(marked), std::move(warrant), warrantNamedCount, false, nullptr);
 }
 
+std::chrono::milliseconds ExecutionEngine::setStrikePause(std::chrono::milliseconds pause)
+{
+    return std::exchange(m_strikePause, pause);
+}
+
 void ExecutionEngine::resetRunState()
 {
-    cancelPantomime();
+    // A run still under way is abandoned with the state it worked on.
+    ++m_runGeneration;
+    endRun();
     setCeremonyShown(false);
     setHaltRequested(false);
     setCurrentSentence(0);
@@ -325,11 +323,6 @@ void ExecutionEngine::presentCredentials()
 {
     if (!readsMayChangeThePhase())
         return;
-    // The demonstration never reaches for the library.
-    if (AxwrightDemo::isActive()) {
-        readBlock();
-        return;
-    }
     if (m_host)
         readBlock();
     else
@@ -347,45 +340,10 @@ bool ExecutionEngine::isLatestRead(quint64 generation) const
     return generation == m_readGeneration && m_phase == Phase::loading() && readsMayChangeThePhase();
 }
 
-void ExecutionEngine::seedDemonstration()
-{
-    const auto invented = AxwrightDemo::inventedState();
-    if (invented.capturing && invented.scene == QStringLiteral("frontispiece")) {
-        AxwrightDemo::startCapture();
-        return;
-    }
-    if (AxwrightDemo::isActive()) {
-        office().setToken(invented.token);
-        office().setStanding(invented.warrant);
-    }
-    seedState(invented.roster, invented.marked, invented.warrant, invented.warrantNamedCount);
-    resetRunState();
-    setPhase(Phase::roster());
-
-    if (invented.scene == QStringLiteral("executing")) {
-        const auto marked = markedTracks();
-        for (qsizetype i = 0; i < marked.size() && i < 4; ++i)
-            setStrikeState(CondemnedTrack::StrikeState::struck(), marked.at(i).persistentID);
-        setCurrentSentence(5);
-        setPhase(Phase::executing());
-    } else if (invented.scene == QStringLiteral("aftermath")) {
-        for (const auto &track : markedTracks())
-            setStrikeState(CondemnedTrack::StrikeState::struck(), track.persistentID);
-        setPhase(Phase::aftermath(false));
-    }
-    if (invented.capturing)
-        AxwrightDemo::startCapture();
-}
-
 void ExecutionEngine::readBlock()
 {
     if (!readsMayChangeThePhase())
         return;
-    // The demonstration reads nothing: every read seeds the invented roster afresh.
-    if (AxwrightDemo::isActive()) {
-        seedDemonstration();
-        return;
-    }
     if (!m_host) {
         presentCredentials();
         return;
@@ -402,12 +360,10 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack
     co_await Pause(readPause);
     if (!self || !isLatestRead(generation))
         co_return;
-    {
-        const QPointer<WarrantOffice> court(&office());
-        co_await court->refresh();
-    }
-    // Nothing of the library is touched once the demonstration has begun meanwhile.
-    const auto stillWanted = [&] { return self && m_host && !AxwrightDemo::isActive() && isLatestRead(generation); };
+    if (m_court)
+        co_await m_court->refresh();
+    // Nothing of the library is touched once the office has moved on meanwhile.
+    const auto stillWanted = [&] { return self && m_host && isLatestRead(generation); };
     if (!stillWanted())
         co_return;
     auto reading = m_host->readBlock();
@@ -420,7 +376,7 @@ QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack
     }
     // Named, not a temporary of the awaiting expression: what it holds lives in one place.
     std::function<std::shared_ptr<ReadOutcome>()> settle =
-        [tracks = std::move(answer.tracks), standing = office().standing(), rosterThen = std::move(rosterThen),
+        [tracks = std::move(answer.tracks), standing = m_court ? m_court->standing() : std::nullopt, rosterThen = std::move(rosterThen),
          marksThen = std::move(marksThen), warrantThen = m_rosterWarrant]() mutable {
             QSet<QString> reprieved;
             for (const auto &track : std::as_const(rosterThen)) {
@@ -535,22 +491,13 @@ void ExecutionEngine::sealCompleted()
     subjects->rows = markedRows();
     if (subjects->rows.isEmpty())
         return;
-    if (AxwrightDemo::isActive()) {
-        setRollError(std::nullopt);
-        setCeremonyShown(false);
-        setPhase(Phase::executing());
-        setHaltRequested(false);
-        setUnheardCount(0);
-        runDemonstration(markedTracks());
-        return;
-    }
     std::optional<QDateTime> byWarrant;
     if (m_rosterWarrant)
         byWarrant = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(m_rosterWarrant->issuedAt)));
 
     // Nothing is struck before the roll that names every subject is on disk.
     const auto *spoken = voice();
-    auto written = MortuaryRoll::write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime(),
+    auto written = m_rollWriter->write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime(),
                                        RollWording{spoken->rollLibrary(), spoken->rollReadmission()});
     if (!written) {
         qCWarning(lcEngine, "Nothing was struck. %s", qUtf8Printable(written.error()));
@@ -565,7 +512,7 @@ void ExecutionEngine::sealCompleted()
     setHaltRequested(false);
     setUnheardCount(0);
     m_runSubjects = subjects;
-    run(RunOrders{std::move(subjects), written.value(), office().standing()});
+    run(RunOrders{std::move(subjects), written.value(), m_court ? m_court->standing() : std::nullopt});
 }
 
 void ExecutionEngine::run(RunOrders orders)
@@ -581,7 +528,7 @@ void ExecutionEngine::run(RunOrders orders)
         answerWaitingQuit();
         return;
     }
-    runTask(std::move(orders));
+    runTask(std::move(orders), ++m_runGeneration);
 }
 
 void ExecutionEngine::endRun()
@@ -592,10 +539,13 @@ void ExecutionEngine::endRun()
         m_host->runEnded();
 }
 
-QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
+QCoro::Task<> ExecutionEngine::runTask(RunOrders orders, quint64 generation)
 {
     const QPointer<ExecutionEngine> self(this);
-    MusicHost *host = m_host.get();
+    // The host struck with is the run's to the end, whatever the engine is handed meanwhile.
+    const std::shared_ptr<MusicHost> host = m_host;
+    // An abandoned run says nothing more: no strike, no disposition, no report.
+    const auto abandoned = [&] { return !self || generation != m_runGeneration; };
     const auto &subjects = *orders.subjects;
     const int n = int(subjects.size());
     MortuaryRoll::Disposition done;
@@ -604,8 +554,8 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
         if (m_haltRequested)
             break;
         setCurrentSentence(i + 1);
-        co_await Pause(strikePause);
-        if (!self)
+        co_await Pause(m_strikePause);
+        if (abandoned())
             co_return;
         if (m_haltRequested)
             break;
@@ -614,7 +564,7 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
         // A strike that hangs in the file system is stayed once its time is up; the run goes on.
         auto striking = withinTime(host->strike(track), m_strikeTimeout);
         const auto answered = co_await std::move(striking);
-        if (!self)
+        if (abandoned())
             co_return;
         const StrikeAnswer answer =
             answered.value_or(StrikeAnswer::failed(StrikeAnswer::Kind::Fault, {MusicFault::timedOut, timedOutMessage}));
@@ -674,7 +624,8 @@ void ExecutionEngine::reportService(std::optional<Warrant> &warrantToReport, int
     if (!warrantToReport)
         return;
     warrantToReport.reset();
-    office().reportServed(served);
+    if (m_court)
+        m_court->reportServed(served);
 }
 
 void ExecutionEngine::answerWaitingQuit()
@@ -744,54 +695,14 @@ void ExecutionEngine::viewRollsFolder()
         workspace.revealFile(folder);
 }
 
-// ---- The demonstration ---------------------------------------------------------------------------
+// ---- Adjourning ----------------------------------------------------------------------------------
 
-void ExecutionEngine::cancelPantomime()
+void ExecutionEngine::adjourn()
 {
-    if (!m_pantomime)
-        return;
-    m_pantomime->cancel();
-    m_pantomime.reset();
-}
-
-void ExecutionEngine::runDemonstration(const QList<CondemnedTrack> &list)
-{
-    cancelPantomime();
-    m_pantomime = std::make_shared<Cancellation>();
-    pantomimeTask(list, m_pantomime);
-}
-
-QCoro::Task<> ExecutionEngine::pantomimeTask(QList<CondemnedTrack> list, std::shared_ptr<Cancellation> cancellation)
-{
-    const QPointer<ExecutionEngine> self(this);
-    const int n = int(list.size());
-    int struck = 0;
-    const auto goOn = [&] { return self && AxwrightDemo::isActive() && !m_haltRequested && !cancellation->isCancelled(); };
-    for (int i = 0; i < n; ++i) {
-        if (!goOn())
-            break;
-        setCurrentSentence(i + 1);
-        co_await Pause(pantomimePause, cancellation);
-        if (!goOn())
-            break;
-        setStrikeState(StrikeState::struck(), list.at(i).persistentID);
-        ++struck;
-    }
-    if (!self)
-        co_return;
-    // However it ended, this pantomime is no longer under way.
-    if (m_pantomime == cancellation)
-        m_pantomime.reset();
-    if (!AxwrightDemo::isActive() || cancellation->isCancelled())
-        co_return;
-    setUnheardCount(n - struck);
-    setPhase(Phase::aftermath(struck < n));
-    answerWaitingQuit();
-}
-
-void ExecutionEngine::adjournDemonstration()
-{
-    cancelPantomime();
+    // A run or a read still under way is abandoned: neither lands on the screen put up next.
+    ++m_runGeneration;
+    ++m_readGeneration;
+    endRun();
     adoptRoster({}, {}, std::nullopt, 0, true, nullptr);
     setCeremonyShown(false);
     setCurrentSentence(0);
@@ -799,6 +710,6 @@ void ExecutionEngine::adjournDemonstration()
     setUnheardCount(0);
     setRollError(std::nullopt);
     setPhase(Phase::credentials());
-    // A quit that waited for the pantomime is answered now, as its own ending would have a moment later.
+    // A quit that waited for the run is answered now, as its own ending would have a moment later.
     answerWaitingQuit();
 }

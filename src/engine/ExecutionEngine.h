@@ -1,5 +1,6 @@
 #pragma once
 
+#include "court/Court.h"
 #include "court/Warrant.h"
 #include "engine/Arrangement.h"
 #include "engine/RunTally.h"
@@ -7,7 +8,9 @@
 #include "music/MusicHost.h"
 #include "records/Expected.h"
 #include "records/Phase.h"
+#include "roll/DiskRollWriter.h"
 #include "roll/MortuaryRoll.h"
+#include "roll/RollWriter.h"
 
 #include <QCoroTask>
 #include <chrono>
@@ -22,15 +25,14 @@
 #include <optional>
 #include <vector>
 
-class Cancellation;
 class MusicVoice;
 class WorkerThread;
 class RosterModel;
 class StayedModel;
 class WarrantOffice;
 
-// The heart of the office: the phase, the roster, the marks and the run of sentences.
-// One shared instance; every field is read and written on the main thread.
+// The heart of the office: the phase, the roster, the marks and the run of sentences. Its library,
+// court and roll writer are handed to it at start-up; every field is read and written on the main thread.
 class ExecutionEngine : public QObject
 {
     Q_OBJECT
@@ -71,7 +73,6 @@ class ExecutionEngine : public QObject
     Q_PROPERTY(bool hasStruckPlace READ hasStruckPlace NOTIFY hostChanged)
 
 public:
-    static ExecutionEngine &shared();
     explicit ExecutionEngine(QObject *parent = nullptr);
     ~ExecutionEngine() override;
 
@@ -88,8 +89,8 @@ public:
     [[nodiscard]] int unheardCount() const { return m_tally.unheard(); }
     [[nodiscard]] std::optional<MortuaryRoll> roll() const { return m_roll; }
     [[nodiscard]] bool hasHost() const { return m_host != nullptr; }
-    // A run (or the demonstration's pantomime) has begun and not yet ended.
-    [[nodiscard]] bool runUnderWay() const { return m_runUnderWay || m_pantomime != nullptr; }
+    // A run has begun and not yet ended.
+    [[nodiscard]] bool runUnderWay() const { return m_runUnderWay; }
     // Moves on every change of the marks or the roster; the writ is good only for the revision it was drawn on.
     [[nodiscard]] quint64 marksRevision() const { return m_marksRevision; }
 
@@ -115,17 +116,14 @@ public:
     Q_INVOKABLE void retryTheStayed();
     Q_INVOKABLE void viewRoll();
     Q_INVOKABLE static void viewRollsFolder();
-    Q_INVOKABLE void adjournDemonstration();
+    // Back to the first screen with nothing kept: no roster, no marks, no run, no read to land.
+    Q_INVOKABLE void adjourn();
 
     // The two fields the screens write.
     void setCeremonyShown(bool shown);
     Q_INVOKABLE void clearRollError();
 
-    // Puts the engine and its office into the invented state (and, in capture mode, starts the
-    // capture); every read of the demonstration does this afresh.
-    void seedDemonstration();
-
-    // The demonstration seed sets up a whole state at once.
+    // A whole state set up at once (the demonstration's seed, its scenes).
     void seedState(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
                    int warrantNamedCount);
     void setPhase(const Phase &phase);
@@ -133,14 +131,21 @@ public:
     void setStrikeState(const CondemnedTrack::StrikeState &state, const QString &persistentID);
     void resetRunState();
 
-    // The library and the court the engine works with, chosen at start-up; tests install their own.
-    // Without a host nothing can be read, which the engine takes as consent withheld.
-    void setHost(std::unique_ptr<MusicHost> host);
+    // The library, the court and the roll writer the engine works with, chosen at start-up; tests
+    // install their own. Without a host nothing can be read, which the engine takes as consent
+    // withheld; without a court no warrant stands and no service is reported; without a roll
+    // writer the roll is written on disk. Each returns the one it replaces.
+    std::shared_ptr<MusicHost> setHost(std::shared_ptr<MusicHost> host);
     [[nodiscard]] MusicHost *host() const { return m_host.get(); }
+    Court *setCourt(Court *court);
     void setOffice(WarrantOffice *office);
+    RollWriter *setRollWriter(RollWriter *writer);
     // How long a strike may go unanswered before its sentence is stayed with a time-out.
     void setStrikeTimeout(std::chrono::milliseconds timeout) { m_strikeTimeout = timeout; }
     static constexpr std::chrono::milliseconds defaultStrikeTimeout{120000};
+    // The pause before each strike, in which a halt is still heard; returns the one it replaces.
+    std::chrono::milliseconds setStrikePause(std::chrono::milliseconds pause);
+    static constexpr std::chrono::milliseconds defaultStrikePause{30};
 
     // Property readers for the screens.
     [[nodiscard]] Phase::Kind phaseKind() const { return m_phase.kind(); }
@@ -205,7 +210,6 @@ private:
         std::optional<Warrant> warrantToReport;
     };
 
-    [[nodiscard]] WarrantOffice &office() const;
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
     // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
     void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
@@ -226,11 +230,8 @@ private:
     void showReadFault(const BlockRead &answer);
     void applyRead(ReadOutcome outcome);
     void run(RunOrders orders);
-    QCoro::Task<> runTask(RunOrders orders);
+    QCoro::Task<> runTask(RunOrders orders, quint64 generation);
     void endRun();
-    void runDemonstration(const QList<CondemnedTrack> &list);
-    QCoro::Task<> pantomimeTask(QList<CondemnedTrack> list, std::shared_ptr<Cancellation> cancellation);
-    void cancelPantomime();
     void reportService(std::optional<Warrant> &warrantToReport, int served);
     void answerWaitingQuit();
 
@@ -247,14 +248,17 @@ private:
     bool m_haltRequested = false;
     bool m_quitAfterHalt = false;
     std::optional<MortuaryRoll> m_roll;
-    std::shared_ptr<Cancellation> m_pantomime;
     bool m_runUnderWay = false;
+    quint64 m_runGeneration = 0; // moves when a run begins or is abandoned
     quint64 m_readGeneration = 0; // the latest read begun
     quint64 m_marksRevision = 0;
-    std::unique_ptr<MusicHost> m_host;
+    std::shared_ptr<MusicHost> m_host;
+    Court *m_court = nullptr;
+    DiskRollWriter m_diskRolls;
+    RollWriter *m_rollWriter = &m_diskRolls;
     std::chrono::milliseconds m_strikeTimeout = defaultStrikeTimeout;
+    std::chrono::milliseconds m_strikePause = defaultStrikePause;
     RosterModel *m_rosterModel = nullptr;
-    WarrantOffice *m_office = nullptr;
     // Where a read is settled (duplicates out, arranged, marked), off the window's thread.
     std::unique_ptr<WorkerThread> m_settler;
 

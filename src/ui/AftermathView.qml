@@ -182,7 +182,8 @@ CenteredScreen {
             anchors.verticalCenter: parent.verticalCenter
             title: "ADJOURN"
             kind: view.anyStayed ? AxwrightButton.Secondary : AxwrightButton.Primary
-            onClicked: Engine.readBlock()
+            // A demonstration adjourns to its invented roster afresh, as it first appeared.
+            onClicked: view.demonstration ? Demo.seed() : Engine.readBlock()
         }
     }
 

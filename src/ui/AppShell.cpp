@@ -1,7 +1,7 @@
 #include "AppShell.h"
 
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopWorkspace.h"

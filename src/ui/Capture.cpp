@@ -1,7 +1,7 @@
 #include "Capture.h"
 
 #include "demo/AxwrightDemo.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

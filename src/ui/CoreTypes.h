@@ -22,8 +22,6 @@ class QJSEngine;
 namespace CoreTypes {
 // The objects the next QML engine will see; returns the demonstration bridge made for them.
 DemoBridge *setInstances(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates);
-// The process's shared instances.
-DemoBridge *useShared();
 
 // The current objects, owned by C++ once a QML engine holds them.
 ExecutionEngine *engine();

@@ -49,12 +49,8 @@ void complain(const char *text)
 SingleInstance &SingleInstance::shared()
 {
     // Owned by the application, so that a normal end removes the lock and the socket.
-    // The shared engine is asked for only when a request comes: a launch that hands off never builds one.
-    static auto *instance = [] {
-        auto *made = new SingleInstance(nullptr, QString(), QCoreApplication::instance());
-        made->m_sharedEngine = true;
-        return made;
-    }();
+    // The office's engine and court are handed to it once they are made: a launch that hands off never makes them.
+    static auto *instance = new SingleInstance(nullptr, QString(), QCoreApplication::instance());
     return *instance;
 }
 
@@ -65,6 +61,12 @@ SingleInstance::SingleInstance(ExecutionEngine *engine, QString folder, QObject 
 }
 
 SingleInstance::~SingleInstance() = default;
+
+void SingleInstance::serve(ExecutionEngine *engine, WarrantOffice *office)
+{
+    m_engine = engine;
+    m_office = office;
+}
 
 QString SingleInstance::defaultFolder()
 {
@@ -217,8 +219,8 @@ void SingleInstance::readRequest(QLocalSocket *socket)
 AppShell::ReturnAction SingleInstance::answer(Request request)
 {
     bringWindowsForward();
-    ExecutionEngine *engine = m_sharedEngine ? &ExecutionEngine::shared() : m_engine.data();
-    WarrantOffice *office = m_sharedEngine ? &WarrantOffice::shared() : m_office.data();
+    ExecutionEngine *engine = m_engine.data();
+    WarrantOffice *office = m_office.data();
     // A URL does what coming back to the window does, so the two can never disagree about when a
     // read may start (never during credentials, a run, or under an open writ).
     const auto action = request == Request::Open ? AppShell::comeBack(engine, office) : AppShell::ReturnAction::Nothing;

@@ -28,6 +28,8 @@ public:
     Q_ENUM(Request)
 
     static SingleInstance &shared();
+    // The engine and court a request is answered with.
+    void serve(ExecutionEngine *engine, WarrantOffice *office);
     // engine: the one a URL re-reads (none: nothing is re-read); folder: where the lock and the socket
     // live, by default the user's runtime folder; office: the one a URL on the opening screen refreshes.
     explicit SingleInstance(ExecutionEngine *engine = nullptr, QString folder = QString(), QObject *parent = nullptr,
@@ -67,7 +69,6 @@ private:
 
     QPointer<ExecutionEngine> m_engine;
     QPointer<WarrantOffice> m_office;
-    bool m_sharedEngine = false;
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;

@@ -1,7 +1,6 @@
 #include "court/CourtLink.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
 #include "support/TestCertificates.h"
 #include "support/TestCourt.h"
@@ -342,7 +341,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        AxwrightDemo::setActive(false);
         m_store = std::make_unique<TokenStore>(QStringLiteral("Axwright-test"), QStringLiteral("faults-token"),
                                                TokenStore::Places::FileOnly);
     }
@@ -691,7 +689,6 @@ private Q_SLOTS:
 int runAsChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    AxwrightDemo::setActive(false);
     WarrantOffice office(nullptr);
     office.setBaseURL(QUrl(qEnvironmentVariable(childVariable)));
     WarrantOffice::Timeouts timeouts;

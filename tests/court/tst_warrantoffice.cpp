@@ -3,7 +3,6 @@
 #include "court/CourtLink.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
 #include "support/LogCapture.h"
 #include "support/SilentListener.h"
@@ -85,7 +84,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        AxwrightDemo::setActive(false);
     }
 
     void init()
@@ -95,14 +93,12 @@ private Q_SLOTS:
         m_store = std::make_unique<TokenStore>(QStringLiteral("Axwright-test"), QStringLiteral("office-token"),
                                                TokenStore::Places::FileOnly);
         QCoro::waitFor(m_store->remove());
-        AxwrightDemo::setActive(false);
     }
 
     void cleanup()
     {
         m_court.reset();
         QCoro::waitFor(m_store->remove());
-        AxwrightDemo::setActive(false);
         CourtLink::setTestSeam(std::nullopt);
     }
 
@@ -887,8 +883,9 @@ private Q_SLOTS:
     {
         m_court->setDefault(fetchPath, Answer::json(200, standingJson));
         QCoro::waitFor(m_store->write(QStringLiteral("real-token")));
-        AxwrightDemo::setActive(true);
-        auto office = this->office();
+        // A launch into the demonstration: the office's own store set aside from the start.
+        auto office = std::make_unique<WarrantOffice>(nullptr);
+        office->setBaseURL(m_court->baseURL());
         QCOMPARE(office->token(), std::nullopt);
 
         QSignalSpy tokens(office.get(), &WarrantOffice::tokenChanged);
@@ -906,8 +903,8 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("real-token"));
         QCOMPARE(m_court->connectionCount(), 0);
 
-        AxwrightDemo::setActive(false);
         QCoro::waitFor(office->swear(QStringLiteral("ab")));
+        QCOMPARE(office->setStore(m_store.get()), nullptr);
         office->restoreAfterDemonstration();
         QCOMPARE(office->token(), QStringLiteral("real-token"));
         QCOMPARE(office->fault(), std::nullopt);

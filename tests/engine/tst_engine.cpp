@@ -1,7 +1,6 @@
 #include "engine/EngineHarness.h"
 #include "engine/CourtHarness.h"
 
-#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "music/folder/FolderHost.h"
@@ -69,7 +68,6 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         m_home.useLibrary();
         TestHome::closeCourt();
-        AxwrightDemo::setActive(false);
     }
 
     void init()
@@ -90,7 +88,6 @@ private Q_SLOTS:
         QVERIFY(engine().marked().isEmpty());
         QVERIFY(!engine().rosterWarrant());
         QVERIFY(!ExecutionEngine().hasHost()); // a library is given, never found
-        QCOMPARE(&ExecutionEngine::shared(), &ExecutionEngine::shared());
     }
 
     // Comparable fields signal only when they change; the roster and the warrant on every assignment.

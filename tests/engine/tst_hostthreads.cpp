@@ -3,7 +3,6 @@
 #include "engine/ExecutionEngine.h"
 #include "music/MusicVoice.h"
 #include "music/WorkerThread.h"
-#include "records/DemoFlag.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -119,7 +118,6 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid());
         TestHome::closeCourt();
-        AxwrightDemo::setActive(false);
     }
     void init()
     {

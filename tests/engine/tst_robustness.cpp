@@ -1,7 +1,6 @@
 #include "engine/CourtHarness.h"
 #include "engine/EngineHarness.h"
 
-#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/standin/MusicLibrary.h"
 #include "support/StandInHosts.h"
@@ -173,7 +172,6 @@ private Q_SLOTS:
         m_home.useLibrary();
         TestHome::closeCourt();
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "250");
-        AxwrightDemo::setActive(false);
     }
     void init()
     {

@@ -1,7 +1,6 @@
 #include "engine/CourtHarness.h"
 #include "engine/EngineHarness.h"
 
-#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "support/StandInHosts.h"
 #include "support/RecordingWorkspace.h"
@@ -32,7 +31,6 @@ QString nameOf(int i)
 int runAsChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    AxwrightDemo::setActive(false);
     WarrantOffice office(nullptr);
     ExecutionEngine engine;
     engine.setHost(standInHost());
@@ -122,7 +120,6 @@ private Q_SLOTS:
         m_home.useLibrary();
         TestHome::closeCourt();
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "300");
-        AxwrightDemo::setActive(false);
     }
     void init()
     {

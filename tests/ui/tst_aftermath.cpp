@@ -2,7 +2,7 @@
 
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "Theme.h"
 #include "music/standin/MusicLibrary.h"

@@ -8,7 +8,7 @@
 #include "Theme.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "support/StandInHosts.h"

@@ -1,7 +1,7 @@
 #include "support/WindowHarness.h"
 
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "roll/MortuaryRoll.h"
 #include "support/MemoryTokenStore.h"

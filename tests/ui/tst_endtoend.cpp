@@ -12,7 +12,7 @@
 #include "Theme.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/folder/FolderHost.h"
 #include "music/folder/SampleFolder.h"

@@ -6,7 +6,7 @@
 #include "music/folder/FolderHost.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "support/RecordingWorkspace.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"

@@ -3,7 +3,7 @@
 #include "RosterTexts.h"
 #include "Theme.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "support/MemoryTokenStore.h"

@@ -10,7 +10,7 @@
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/Notifier.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "support/StandInLibrary.h"
 #include "support/StandInHosts.h"
 #include "support/TestHome.h"

@@ -65,8 +65,7 @@ class ShellTest : public QObject
     // A demonstration run over the first `count` invented subjects: real pauses, real halts.
     void startPantomime(int count)
     {
-        AxwrightDemo::setActive(true);
-        engine().seedDemonstration();
+        m_harness->demo()->observe();
         QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
         const auto roster = engine().roster();
         int kept = 0;

@@ -11,7 +11,7 @@
 #include "OfficeStart.h"
 #include "SingleInstance.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "support/StandInHosts.h"
 #include "support/TestHome.h"

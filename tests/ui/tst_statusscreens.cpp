@@ -7,7 +7,7 @@
 #include "AppShell.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/MusicVoice.h"
