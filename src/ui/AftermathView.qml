@@ -12,6 +12,7 @@ CenteredScreen {
 
     readonly property bool demonstration: Demo.active
     readonly property bool anyStayed: Engine.stayedCount > 0
+    readonly property bool offersStruckPlace: !view.demonstration && Engine.hasStruckPlace && Engine.struckCount > 0
 
     // The stamp: blood letters in a blood frame, tilted two degrees counter-clockwise.
     Item {
@@ -66,7 +67,7 @@ CenteredScreen {
 
     BodyText {
         objectName: "prose"
-        text: CeremonyTexts.aftermathProse(view.demonstration)
+        text: view.demonstration ? Engine.voice.aftermathDemonstrationProse : Engine.voice.aftermathProse
         color: Theme.bone
     }
 
@@ -132,6 +133,17 @@ CenteredScreen {
         }
     }
 
+    // Where the struck went, on a library that keeps them.
+    Caption {
+        objectName: "struckPlaceLine"
+        visible: view.offersStruckPlace
+        text: Engine.voice.struckPlaceLine
+        size: 11
+        weight: Font.DemiBold
+        kerning: 1.2
+        color: Theme.ash
+    }
+
     Row {
         objectName: "buttonRow"
         spacing: 14
@@ -155,17 +167,26 @@ CenteredScreen {
         AxwrightButton {
             objectName: "openMusic"
             anchors.verticalCenter: parent.verticalCenter
-            visible: !view.demonstration
+            visible: !view.demonstration && Engine.hasHost
             title: "OPEN MUSIC"
             kind: AxwrightButton.Secondary
             onClicked: Engine.openMusic()
+        }
+        AxwrightButton {
+            objectName: "openStruckPlace"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: view.offersStruckPlace
+            title: Engine.voice.struckPlaceAction
+            kind: AxwrightButton.Secondary
+            onClicked: Engine.openStruckPlace()
         }
         AxwrightButton {
             objectName: "adjourn"
             anchors.verticalCenter: parent.verticalCenter
             title: "ADJOURN"
             kind: view.anyStayed ? AxwrightButton.Secondary : AxwrightButton.Primary
-            onClicked: Engine.readBlock()
+            // A demonstration adjourns to its invented roster afresh, as it first appeared.
+            onClicked: view.demonstration ? Demo.seed() : Engine.readBlock()
         }
     }
 

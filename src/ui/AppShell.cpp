@@ -1,7 +1,7 @@
 #include "AppShell.h"
 
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "roll/MortuaryRoll.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopNotifier.h"
@@ -160,17 +160,6 @@ AppShell::ReturnAction AppShell::returnAction(bool demonstration, const Phase &p
     }
 }
 
-QUrl AppShell::automationSettingsURL()
-{
-#ifdef Q_OS_MACOS
-    QUrl url(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"));
-    return url.isValid() ? url : QUrl();
-#else
-    // Music's consent on this desktop is kept by the stand-in library itself; no settings pane governs it.
-    return {};
-#endif
-}
-
 QPalette AppShell::darkPalette()
 {
     QPalette palette(Theme::bone(), Theme::iron(), Theme::iron().lighter(160), Theme::ink(), Theme::ash(),
@@ -267,13 +256,6 @@ void AppShell::bringForward(const QString &activationToken)
         window->raise();
         window->requestActivate();
     }
-}
-
-void AppShell::openAutomationSettings()
-{
-    const auto url = automationSettingsURL();
-    if (url.isValid() && !url.isEmpty())
-        Workspace::instance().openURL(url);
 }
 
 void AppShell::setQuitDeferred(bool deferred)

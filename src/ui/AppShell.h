@@ -82,8 +82,6 @@ public:
     // Every window of the office to the front, out of the dock if minimised. token: the desktop's
     // activation token for this, where it gave one (a notification's action, a launch's).
     static void bringForward(const QString &activationToken = QString());
-    // The pane that governs Music's automation consent on this desktop; empty where there is none.
-    [[nodiscard]] static QUrl automationSettingsURL();
     // The notice for a phase that moved from before to after: the verdict and the tally, the aftermath's
     // own words, when a real run ended and the window is not active; none otherwise.
     [[nodiscard]] static std::optional<Notice> runEndNotice(Phase::Kind before, const Phase &after, bool windowActive,
@@ -110,8 +108,6 @@ public:
     Q_INVOKABLE void quitNow();
     // The application became active again.
     Q_INVOKABLE AppShell::ReturnAction becameActive(ExecutionEngine *engine, WarrantOffice *office);
-    // "OPEN SYSTEM SETTINGS" on the consent screen; the office's state never changes.
-    Q_INVOKABLE void openAutomationSettings();
 
 Q_SIGNALS:
     void quitDeferredChanged();

@@ -2,7 +2,7 @@
 
 #include "WindowPlacement.h"
 #include "demo/AxwrightDemo.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

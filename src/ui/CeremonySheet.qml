@@ -78,7 +78,7 @@ Rectangle {
             objectName: "countSentence"
             anchors.horizontalCenter: parent.horizontalCenter
             availableWidth: sheet.width - 2 * column.padding
-            text: CeremonyTexts.countSentence(Engine.markedCount)
+            text: CeremonyTexts.countSentence(Engine.markedCount, Engine.voice.writPermanence)
             color: Theme.bone
         }
 

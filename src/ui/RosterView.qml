@@ -329,7 +329,8 @@ Rectangle {
             size: 9
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
-            text: "EXECUTION IS CLOUD-WIDE AND PERMANENT · THE MORTUARY ROLL PRESERVES EVERY NAME BEFORE THE AXE FALLS"
+            objectName: "footerFact"
+            text: Engine.voice.rosterFooter
         }
 
         // Counts and the main actions. The count holds the leading edge and the actions the

@@ -34,13 +34,15 @@ bool isOurs(const QUrl &url)
 SingleInstance &SingleInstance::shared()
 {
     // Owned by the application, so that a normal end gives the name back.
-    // The shared engine is asked for only when a request comes: a launch that hands off never builds one.
-    static auto *instance = [] {
-        auto *made = new SingleInstance(nullptr, QDBusConnection::sessionBus(), QCoreApplication::instance());
-        made->m_sharedEngine = true;
-        return made;
-    }();
+    // The office's engine and court are handed to it once they are made: a launch that hands off never makes them.
+    static auto *instance = new SingleInstance(nullptr, QDBusConnection::sessionBus(), QCoreApplication::instance());
     return *instance;
+}
+
+void SingleInstance::serve(ExecutionEngine *engine, WarrantOffice *office)
+{
+    m_engine = engine;
+    m_office = office;
 }
 
 SingleInstance::SingleInstance(ExecutionEngine *engine, QDBusConnection bus, QObject *parent, WarrantOffice *office)
@@ -137,8 +139,8 @@ void SingleInstance::listen()
 AppShell::ReturnAction SingleInstance::answer(Request request, const QString &activationToken)
 {
     AppShell::bringForward(activationToken);
-    ExecutionEngine *engine = m_sharedEngine ? &ExecutionEngine::shared() : m_engine.data();
-    WarrantOffice *office = m_sharedEngine ? &WarrantOffice::shared() : m_office.data();
+    ExecutionEngine *engine = m_engine.data();
+    WarrantOffice *office = m_office.data();
     // A URL does what coming back to the window does, so the two can never disagree about when a
     // read may start (never during credentials, a run, or under an open writ).
     auto action = AppShell::ReturnAction::Nothing;

@@ -27,6 +27,8 @@ public:
     Q_ENUM(Request)
 
     static SingleInstance &shared();
+    // The engine and court a request is answered with.
+    void serve(ExecutionEngine *engine, WarrantOffice *office);
     // engine: the one a URL re-reads (none: nothing is re-read); bus: where the name is owned;
     // office: the one a URL on the opening screen refreshes.
     explicit SingleInstance(ExecutionEngine *engine = nullptr, QDBusConnection bus = QDBusConnection::sessionBus(),
@@ -63,7 +65,6 @@ private:
 
     QPointer<ExecutionEngine> m_engine;
     QPointer<WarrantOffice> m_office;
-    bool m_sharedEngine = false;
     QDBusConnection m_bus;
     ApplicationService *m_service = nullptr;
 };

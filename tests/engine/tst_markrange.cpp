@@ -4,7 +4,7 @@
 
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "records/DemoFlag.h"
+#include "demo/AxwrightDemo.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -28,17 +28,14 @@ private Q_SLOTS:
     void init()
     {
         m_engine = std::make_unique<ExecutionEngine>();
-        AxwrightDemo::setActive(true);
-        m_engine->seedDemonstration();
-        QCOMPARE(m_engine->phase(), Phase::roster());
+        // The demonstration's invented roster, its absent subject and unmarked rest included.
+        const auto invented = AxwrightDemo::inventedState();
+        m_engine->seedState(invented.roster, invented.marked, invented.warrant, invented.warrantNamedCount);
+        m_engine->setPhase(Phase::roster());
         QVERIFY(m_engine->rosterCount() >= 12);
     }
 
-    void cleanup()
-    {
-        m_engine.reset();
-        AxwrightDemo::setActive(false);
-    }
+    void cleanup() { m_engine.reset(); }
 
     void markRange_data()
     {

@@ -45,7 +45,7 @@ public:
     QString applicationPath;
     // What openFolder answers: false stands for a desktop that cannot open a folder.
     bool opensFolders = true;
-    // What revealFile answers: false stands for a desktop without a file manager.
+    // What revealFile answers: false stands for a desktop without a file manager on the bus.
     bool revealsFiles = true;
 
 private:

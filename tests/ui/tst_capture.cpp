@@ -4,7 +4,7 @@
 #include "Capture.h"
 #include "Theme.h"
 #include "WindowPlacement.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "support/TestHome.h"
 
 #include <QCoroTask>

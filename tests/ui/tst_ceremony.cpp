@@ -10,11 +10,10 @@
 #include "Theme.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QAccessible>
@@ -110,7 +109,7 @@ void CeremonyTest::init()
                                            TokenStore::Places::FileOnly);
     m_office = std::make_unique<WarrantOffice>(m_store.get());
     m_engine = std::make_unique<ExecutionEngine>();
-    m_engine->setScriptingFactory(standInScriptingFactory());
+    m_engine->setHost(standInHost());
     m_engine->setOffice(m_office.get());
     m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), nullptr);
 }
@@ -614,7 +613,8 @@ void CeremonyTest::theRollErrorGrowsThePopupWithoutALoop()
 
 void CeremonyTest::sealWithoutABridgeEndsHalted()
 {
-    // No "PRESENT CREDENTIALS" has made a bridge: the roll is written, nothing can be heard.
+    // No library to strike in: the roll is written, nothing can be heard.
+    m_engine->setHost(nullptr);
     seedRoster(3);
     QVERIFY(loadSheet());
     typeSignature(QStringLiteral("condemn 3"));

@@ -6,9 +6,8 @@
 
 #include "ShellTexts.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
@@ -329,7 +328,7 @@ private Q_SLOTS:
         m_court = std::make_unique<TestCourt>();
         QVERIFY(m_court->listen());
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+        m_engine->setHost(nullptr);
         m_store = std::make_unique<MemoryTokenStore>();
         m_office = std::make_unique<WarrantOffice>(m_store.get());
         m_office->setBaseURL(m_court->baseURL());

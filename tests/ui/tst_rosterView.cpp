@@ -3,10 +3,9 @@
 #include "RosterTexts.h"
 #include "Theme.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
 #include "support/MemoryTokenStore.h"
 #include "support/RecordingWorkspace.h"
 #include "support/TestHome.h"
@@ -477,7 +476,7 @@ void RosterViewTest::rereadAsksTheEngine()
     m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
     m_engine->setPhase(Phase::roster());
     // Without Music the read can only end on the consent screen: proof that it was asked for.
-    m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    m_engine->setHost(nullptr);
     auto &h = open();
     auto *reread = h.find("rereadButton");
     QCOMPARE(reread->property("title").toString(), QStringLiteral("RE-READ THE BLOCK"));

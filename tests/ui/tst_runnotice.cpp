@@ -11,9 +11,9 @@
 #include "platform/DesktopNotifier.h"
 #include "platform/LauncherEntry.h"
 #include "platform/Notifier.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "support/StandInLibrary.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QCoroTask>
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->remove());
         m_office = std::make_unique<WarrantOffice>(m_store.get());
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_engine->setOffice(m_office.get());
         AppShell::shared().watchRuns(m_engine.get());
     }

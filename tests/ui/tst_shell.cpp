@@ -10,7 +10,7 @@
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
 #include "engine/ExecutionEngine.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 #include "support/RecordingWorkspace.h"
 #include "update/UpdateCheck.h"
@@ -69,8 +69,7 @@ class ShellTest : public QObject
     // A demonstration run over the first `count` invented subjects: real pauses, real halts.
     void startPantomime(int count)
     {
-        AxwrightDemo::setActive(true);
-        engine().seedDemonstration();
+        m_harness->demo()->observe();
         QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
         const auto roster = engine().roster();
         int kept = 0;
@@ -101,7 +100,7 @@ private Q_SLOTS:
         m_workspace.clear();
         UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),
                                                TokenStore::Places::FileOnly);
         QCoro::waitFor(m_store->remove());

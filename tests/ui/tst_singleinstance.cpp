@@ -12,11 +12,10 @@
 #include "OfficeStart.h"
 #include "SingleInstance.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/ApplicationService.h"
-#include "music/MusicScripting.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -71,7 +70,7 @@ int runOffice(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     ExecutionEngine engine;
-    engine.setScriptingFactory(standInScriptingFactory());
+    engine.setHost(standInHost());
     engine.setPhase(phaseNamed(QString::fromLocal8Bit(argv[2])));
     QWindow window;
     window.resize(760, 660);
@@ -305,7 +304,7 @@ void tst_SingleInstance::aURLDoesWhatComingBackDoes()
     QFETCH(bool, demonstration);
     ExecutionEngine engine;
     // Without a bridge a read would present credentials; a factory that makes none shows that as a phase change.
-    engine.setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    engine.setHost(nullptr);
     engine.setPhase(phaseNamed(phase));
     QCOMPARE(engine.phaseName(), phase);
     engine.setCeremonyShown(sheet);

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <optional>
 
-// The demonstration flag and the launch arguments that choose the demonstration and capture modes.
-// Header-only so that every area can read the flag without depending on the demonstration itself.
+// The screens' demonstration flag and the launch arguments that choose the demonstration and capture modes.
+// The core never reads it: the demonstration is a library, a court and a roll writer of its own.
 namespace AxwrightDemo {
 
 // The value after the first whole-argument occurrence of name; none when missing or last.
