@@ -99,6 +99,9 @@ public:
     // "View Mortuary Rolls": the rolls' folder in the file manager, else opened by whatever opens
     // folders here; when nothing could show it, rollsFolderUnshown says where the rolls are kept.
     Q_INVOKABLE void viewRollsFolder();
+    // The desktop asked for the rolls (its ActivateAction): the window does it where the pointer
+    // could, with the File menu in reach.
+    void askToViewRolls() { Q_EMIT viewRollsAsked(); }
     // What the window says then, and the folder it names beneath.
     [[nodiscard]] Q_INVOKABLE static QString rollsFolderNotice();
     [[nodiscard]] Q_INVOKABLE static QString rollsFolder();
@@ -112,6 +115,7 @@ public:
 Q_SIGNALS:
     void quitDeferredChanged();
     void rollsFolderUnshown();
+    void viewRollsAsked();
 
 private:
     // One shell a process, handed to every QML engine by create().

@@ -109,6 +109,11 @@ T.ApplicationWindow {
     Connections {
         target: AppShell
         function onRollsFolderUnshown() { window.showRollsNotice() }
+        // Only what a click could do now: no modal sheet or box stands over the menu bar.
+        function onViewRollsAsked() {
+            if (window.menuInReach())
+                AppShell.viewRollsFolder()
+        }
     }
 
     function make(file) {
@@ -118,6 +123,12 @@ T.ApplicationWindow {
             return null
         }
         return component.createObject(contentView)
+    }
+
+    function menuInReach() {
+        const shown = popup => popup !== null && (popup as T.Popup).opened
+        return window.menuBar.visible && !Engine.ceremonyShown && !shown(quitAlert) && !shown(aboutBox)
+            && !shown(rollsNotice)
     }
 
     function showRollsNotice() {

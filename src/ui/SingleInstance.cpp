@@ -147,8 +147,8 @@ AppShell::ReturnAction SingleInstance::answer(Request request, const QString &ac
     if (request == Request::Open)
         action = AppShell::comeBack(engine, office);
     else if (request == Request::ViewRolls)
-        // The File menu's command, there in every phase.
-        AppShell::shared().viewRollsFolder();
+        // The File menu's command, which the window carries out only while the menu is in reach.
+        AppShell::shared().askToViewRolls();
     Q_EMIT requestAnswered(request);
     return action;
 }

@@ -281,6 +281,29 @@ private Q_SLOTS:
         QVERIFY(!notice->property("opened").toBool());
     }
 
+    // The desktop's "view-rolls" action does what File › View Mortuary Rolls does, and only while a
+    // click could reach that menu: never under a modal box or the writ.
+    void theDesktopsRollsActionOnlyWhereTheMenuIsInReach()
+    {
+        AppShell::shared().askToViewRolls();
+        QTRY_COMPARE(m_workspace.folders().size(), 1);
+        QMetaObject::invokeMethod(m_window, "showAbout");
+        auto *about = m_window->findChild<QObject *>(QStringLiteral("aboutBox"));
+        QTRY_VERIFY(about && about->property("opened").toBool());
+        AppShell::shared().askToViewRolls();
+        QCOMPARE(m_workspace.folders().size(), 1);
+        QMetaObject::invokeMethod(about, "close");
+        QTRY_VERIFY(!about->property("opened").toBool());
+        engine().setPhase(Phase::roster());
+        engine().setCeremonyShown(true);
+        QVERIFY(engine().ceremonyShown());
+        AppShell::shared().askToViewRolls();
+        QCOMPARE(m_workspace.folders().size(), 1);
+        engine().setCeremonyShown(false);
+        AppShell::shared().askToViewRolls();
+        QTRY_COMPARE(m_workspace.folders().size(), 2);
+    }
+
     // Return on the focused "CONTINUE THE PROCEEDINGS" is that button's, not the alert's default.
     void returnOnTheFocusedButtonOfTheAlert()
     {
