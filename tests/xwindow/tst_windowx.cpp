@@ -101,6 +101,7 @@ class tst_WindowX : public QObject
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
         environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
         environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), home + QStringLiteral("/library.sqlite"));
@@ -144,6 +145,9 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under xvfb-run");
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("run"))));
+        QVERIFY(QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         m_x = xcb_connect(nullptr, nullptr);
         QVERIFY(m_x && !xcb_connection_has_error(m_x));
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
