@@ -33,11 +33,11 @@ const QString timedOutMessage = QStringLiteral("AppleEvent timed out.");
 } // namespace
 
 ExecutionEngine::ExecutionEngine(QObject *parent)
-    : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this)),
-      m_settler(std::make_unique<WorkerThread>(QStringLiteral("roster arrangement"))),
-      m_stayedModel(new StayedModel(m_tally.stayedLines(), this))
+    : QObject(parent), m_rosterModel(new RosterModel(this)),
+      m_settler(std::make_unique<WorkerThread>(QStringLiteral("roster arrangement")))
 {
-    m_tally.setStayedModel(m_stayedModel);
+    // The tally owns it; the parent only says to the screens whose it is.
+    m_tally.stayedModel()->setParent(this);
 }
 
 ExecutionEngine::~ExecutionEngine() = default;
@@ -91,31 +91,23 @@ void ExecutionEngine::setPhase(const Phase &phase)
 }
 
 void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                                  int warrantNamedCount, bool marksFromRoster, RowIndex *rowIndex)
+                                  int warrantNamedCount, bool marksFromRoster, std::optional<RowIndex> rowIndex)
 {
     marksMoved();
     const bool namedMoved = m_warrantNamedCount != warrantNamedCount;
-    const bool marksMoved = m_marked != marked;
+    const bool marksMoved = m_rosterModel->marked() != marked;
     const int markedTracksBefore = m_tally.markedTracks();
     m_warrantNamedCount = warrantNamedCount;
-    const auto rowsBefore = m_roster.size();
-    m_rosterModel->beginRosterReset();
-    auto rosterBefore = std::exchange(m_roster, std::move(roster));
     m_rosterWarrant = std::move(warrant);
-    QSet<QString> marksBefore;
-    if (marksMoved)
-        marksBefore = std::exchange(m_marked, std::move(marked));
+    const bool freshRead = rowIndex.has_value();
+    auto before = m_rosterModel->replace(std::move(roster), std::move(marked), std::move(rowIndex), marksFromRoster);
     if (m_runSubjects && !m_runSubjects->ownCopies)
-        m_runSubjects->take(rosterBefore);
-    RowIndex indexBefore = std::exchange(m_rowOf, rowIndex ? std::move(*rowIndex) : Arrangement::rowsByID(m_roster));
+        m_runSubjects->take(before.rows);
     // A roster of a million rows takes a while to free: the settler does it, the window goes on.
-    m_settler->retire(std::move(rosterBefore));
-    m_settler->retire(std::move(marksBefore));
-    m_settler->retire(std::move(indexBefore));
-    m_rowsDistinct = rowIndex != nullptr;
-    recountTallies(marksFromRoster, rowIndex != nullptr);
-    refreshMarkedRows();
-    m_rosterModel->endRosterReset(rowsBefore);
+    m_settler->retire(std::move(before.rows));
+    m_settler->retire(std::move(before.marked));
+    m_settler->retire(std::move(before.rowOf));
+    recountTallies(freshRead);
 
     if (namedMoved)
         Q_EMIT warrantNamedCountChanged();
@@ -128,13 +120,11 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
 
 void ExecutionEngine::setMarked(QSet<QString> marked)
 {
-    if (m_marked == marked)
+    if (m_rosterModel->marked() == marked)
         return;
     marksMoved();
-    const auto before = std::exchange(m_marked, std::move(marked));
-    recountTallies(false, false);
-    refreshMarkedRows();
-    m_rosterModel->marksReplaced(before);
+    m_rosterModel->replaceMarks(std::move(marked));
+    recountTallies(false);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
@@ -199,7 +189,7 @@ void ExecutionEngine::seedState(QList<CondemnedTrack> roster, QSet<QString> mark
                                 int warrantNamedCount)
 {
     // Marks seeded from outside may name tracks the roster lacks: they are counted, not trusted.
-    adoptRoster(std::move(roster), std::move(marked), std::move(warrant), warrantNamedCount, false, nullptr);
+    adoptRoster(std::move(roster), std::move(marked), std::move(warrant), warrantNamedCount, false, std::nullopt);
 }
 
 std::chrono::milliseconds ExecutionEngine::setStrikePause(std::chrono::milliseconds pause)
@@ -219,64 +209,20 @@ void ExecutionEngine::resetRunState()
     setRollError(std::nullopt);
 }
 
-int ExecutionEngine::rowOf(const QString &persistentID) const
-{
-    if (persistentID.isEmpty())
-        return noRow;
-    return m_rowOf.value(persistentID, noRow);
-}
-
 // ---- Tallies -------------------------------------------------------------------------------------
 
-void ExecutionEngine::recountTallies(bool marksFromRoster, bool freshRead)
+void ExecutionEngine::recountTallies(bool freshRead)
 {
     const auto warrantSection = m_rosterWarrant ? std::optional<int>(m_warrantNamedCount) : std::nullopt;
-    m_tally.recount(warrantSection, marksFromRoster, freshRead);
-}
-
-void ExecutionEngine::refreshMarkedRows()
-{
-    const auto count = m_roster.size();
-    m_markedRow.assign(size_t(count), 0);
-    if (!m_rowsDistinct) {
-        // A roster seeded from outside may name a track twice: every row of a marked ID is marked.
-        for (qsizetype row = 0; row < count; ++row) {
-            const auto &track = m_roster.at(row);
-            m_markedRow[size_t(row)] = !track.isAbsent() && m_marked.contains(track.persistentID);
-        }
-        return;
-    }
-    if (m_marked.size() == m_tally.markedTracks() && m_marked.size() + m_tally.absent() == count
-        && !m_marked.contains(QString())) {
-        // Every track marked, as after a read without a warrant: no lookups at all.
-        for (qsizetype row = 0; row < count; ++row)
-            m_markedRow[size_t(row)] = !m_roster.at(row).isAbsent();
-        return;
-    }
-    for (const auto &id : m_marked) {
-        const int row = rowOf(id);
-        if (row != noRow)
-            m_markedRow[size_t(row)] = 1;
-    }
-}
-
-QList<int> ExecutionEngine::markedRows() const
-{
-    QList<int> rows;
-    rows.reserve(m_tally.markedTracks());
-    for (size_t row = 0; row < m_markedRow.size(); ++row) {
-        if (m_markedRow[row])
-            rows.append(int(row));
-    }
-    return rows;
+    m_tally.recount(warrantSection, freshRead);
 }
 
 QList<CondemnedTrack> ExecutionEngine::markedTracks() const
 {
     QList<CondemnedTrack> tracks;
     tracks.reserve(m_tally.markedTracks());
-    for (const int row : markedRows())
-        tracks.append(m_roster.at(row));
+    for (const int row : m_rosterModel->markedRows())
+        tracks.append(m_rosterModel->at(row));
     return tracks;
 }
 
@@ -298,7 +244,7 @@ QList<CondemnedTrack> ExecutionEngine::stayedTracks() const
     QList<CondemnedTrack> tracks;
     tracks.reserve(m_tally.stayed());
     for (const int row : m_tally.stayedRows())
-        tracks.append(m_roster.at(row));
+        tracks.append(m_rosterModel->at(row));
     return tracks;
 }
 
@@ -351,7 +297,7 @@ void ExecutionEngine::readBlock()
     setPhase(Phase::loading());
     // The user's choices as they stand now, not when the read completes; what was reprieved is
     // worked out from them off the window's thread.
-    readTask(++m_readGeneration, m_roster, m_marked);
+    readTask(++m_readGeneration, m_rosterModel->rows(), m_rosterModel->marked());
 }
 
 QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen)
@@ -414,38 +360,30 @@ void ExecutionEngine::showReadFault(const BlockRead &answer)
 void ExecutionEngine::applyRead(ReadOutcome outcome)
 {
     adoptRoster(std::move(outcome.roster), std::move(outcome.marked), std::move(outcome.rosterWarrant),
-                outcome.warrantNamedCount, true, &outcome.rowIndex);
-    setPhase(m_roster.isEmpty() ? Phase::emptyBlock() : Phase::roster());
+                outcome.warrantNamedCount, true, std::move(outcome.rowIndex));
+    setPhase(m_rosterModel->size() == 0 ? Phase::emptyBlock() : Phase::roster());
 }
 
 void ExecutionEngine::toggle(const CondemnedTrack &track)
 {
     if (m_phase != Phase::roster() || track.persistentID.isEmpty())
         return;
-    const int row = rowOf(track.persistentID);
+    const int row = m_rosterModel->rowOf(track.persistentID);
     if (row == noRow)
         return; // only roster tracks can ever be marked
-    const bool marking = !m_marked.contains(track.persistentID);
+    const bool marking = !m_rosterModel->marked().contains(track.persistentID);
     marksMoved();
-    if (marking)
-        m_marked.insert(track.persistentID);
-    else
-        m_marked.remove(track.persistentID);
-    if (m_rowsDistinct)
-        m_markedRow[size_t(row)] = marking;
-    else
-        refreshMarkedRows();
+    m_rosterModel->setMark(row, marking);
     m_tally.noteMark(row, marking);
-    m_rosterModel->markChanged(row);
     Q_EMIT markedChanged();
     Q_EMIT talliesChanged();
 }
 
 void ExecutionEngine::toggleRow(int row)
 {
-    if (row < 0 || row >= m_roster.size())
+    if (row < 0 || row >= m_rosterModel->size())
         return;
-    toggle(m_roster.at(row));
+    toggle(m_rosterModel->at(row));
 }
 
 void ExecutionEngine::openMusic()
@@ -484,11 +422,11 @@ void ExecutionEngine::openStruckPlace()
 
 void ExecutionEngine::sealCompleted()
 {
-    if (!m_ceremonyShown || m_phase != Phase::roster() || m_marked.isEmpty() || runUnderWay())
+    if (!m_ceremonyShown || m_phase != Phase::roster() || m_rosterModel->marked().isEmpty() || runUnderWay())
         return;
 
     auto subjects = std::make_shared<RunSubjects>();
-    subjects->rows = markedRows();
+    subjects->rows = m_rosterModel->markedRows();
     if (subjects->rows.isEmpty())
         return;
     std::optional<QDateTime> byWarrant;
@@ -497,7 +435,7 @@ void ExecutionEngine::sealCompleted()
 
     // Nothing is struck before the roll that names every subject is on disk.
     const auto *spoken = voice();
-    auto written = m_rollWriter->write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime(),
+    auto written = m_rollWriter->write(m_rosterModel->rows(), subjects->rows, byWarrant, QDateTime::currentDateTime(),
                                        RollWording{spoken->rollLibrary(), spoken->rollReadmission()});
     if (!written) {
         qCWarning(lcEngine, "Nothing was struck. %s", qUtf8Printable(written.error()));
@@ -560,7 +498,7 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders, quint64 generation)
         if (m_haltRequested)
             break;
         // A copy of one subject: what the strike's signals set in motion cannot pull it away.
-        const CondemnedTrack track = subjects.at(i, m_roster);
+        const CondemnedTrack track = subjects.at(i, m_rosterModel->rows());
         // A strike that hangs in the file system is stayed once its time is up; the run goes on.
         auto striking = withinTime(host->strike(track), m_strikeTimeout);
         const auto answered = co_await std::move(striking);
@@ -638,14 +576,11 @@ void ExecutionEngine::answerWaitingQuit()
 
 void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &persistentID)
 {
-    const int row = rowOf(persistentID);
+    const int row = m_rosterModel->rowOf(persistentID);
     if (row == noRow)
         return;
-    auto &track = m_roster[row];
-    const auto before = track.strikeState;
-    track.strikeState = state;
+    const auto before = m_rosterModel->setStrikeState(row, state);
     m_tally.noteStateChange(row, before, state);
-    m_rosterModel->strikeStateChanged(row);
     Q_EMIT rosterChanged();
     Q_EMIT talliesChanged();
 }
@@ -703,7 +638,7 @@ void ExecutionEngine::adjourn()
     ++m_runGeneration;
     ++m_readGeneration;
     endRun();
-    adoptRoster({}, {}, std::nullopt, 0, true, nullptr);
+    adoptRoster({}, {}, std::nullopt, 0, true, std::nullopt);
     setCeremonyShown(false);
     setCurrentSentence(0);
     setHaltRequested(false);

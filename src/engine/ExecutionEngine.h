@@ -3,6 +3,7 @@
 #include "court/Court.h"
 #include "court/Warrant.h"
 #include "engine/Arrangement.h"
+#include "engine/RosterModel.h"
 #include "engine/RunTally.h"
 #include "records/CondemnedTrack.h"
 #include "music/MusicHost.h"
@@ -36,7 +37,6 @@ class WarrantOffice;
 class ExecutionEngine : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("engine/RosterModel.h")
     Q_MOC_INCLUDE("engine/StayedModel.h")
     Q_MOC_INCLUDE("music/MusicVoice.h")
     // The phase as the screens read it: its case, its boolean payload (interrupted, halted)
@@ -78,8 +78,8 @@ public:
 
     // Fields.
     [[nodiscard]] Phase phase() const { return m_phase; }
-    [[nodiscard]] const QList<CondemnedTrack> &roster() const { return m_roster; }
-    [[nodiscard]] const QSet<QString> &marked() const { return m_marked; }
+    [[nodiscard]] const QList<CondemnedTrack> &roster() const { return m_rosterModel->rows(); }
+    [[nodiscard]] const QSet<QString> &marked() const { return m_rosterModel->marked(); }
     [[nodiscard]] std::optional<Warrant> rosterWarrant() const { return m_rosterWarrant; }
     [[nodiscard]] int warrantNamedCount() const { return m_warrantNamedCount; }
     [[nodiscard]] bool ceremonyShown() const { return m_ceremonyShown; }
@@ -154,9 +154,9 @@ public:
     [[nodiscard]] bool phaseFlag() const { return m_phase.interrupted() || m_phase.halted(); }
     [[nodiscard]] QString phaseMessage() const { return m_phase.message(); }
     [[nodiscard]] RosterModel *rosterModel() const { return m_rosterModel; }
-    [[nodiscard]] StayedModel *stayedModel() const { return m_stayedModel; }
-    [[nodiscard]] int rosterCount() const { return int(m_roster.size()); }
-    [[nodiscard]] int markedCount() const { return int(m_marked.size()); }
+    [[nodiscard]] StayedModel *stayedModel() const { return m_tally.stayedModel(); }
+    [[nodiscard]] int rosterCount() const { return int(m_rosterModel->size()); }
+    [[nodiscard]] int markedCount() const { return int(m_rosterModel->marked().size()); }
     [[nodiscard]] int markedTrackCount() const { return m_tally.markedTracks(); }
     [[nodiscard]] bool hasRosterWarrant() const { return m_rosterWarrant.has_value(); }
     [[nodiscard]] double rosterWarrantIssuedAt() const { return m_rosterWarrant ? m_rosterWarrant->issuedAt : 0; }
@@ -213,7 +213,7 @@ private:
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
     // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
     void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                     int warrantNamedCount, bool marksFromRoster, RowIndex *rowIndex);
+                     int warrantNamedCount, bool marksFromRoster, std::optional<RowIndex> rowIndex);
     void setMarked(QSet<QString> marked);
     void setRollError(std::optional<QString> error);
     void setHaltRequested(bool requested);
@@ -235,11 +235,9 @@ private:
     void reportService(std::optional<Warrant> &warrantToReport, int served);
     void answerWaitingQuit();
 
-    void recountTallies(bool marksFromRoster, bool freshRead);
+    void recountTallies(bool freshRead);
 
     Phase m_phase = Phase::credentials();
-    QList<CondemnedTrack> m_roster;
-    QSet<QString> m_marked;
     std::optional<Warrant> m_rosterWarrant;
     int m_warrantNamedCount = 0;
     bool m_ceremonyShown = false;
@@ -258,22 +256,10 @@ private:
     RollWriter *m_rollWriter = &m_diskRolls;
     std::chrono::milliseconds m_strikeTimeout = defaultStrikeTimeout;
     std::chrono::milliseconds m_strikePause = defaultStrikePause;
+    // The roster's rows, marks and index; its parent is the engine.
     RosterModel *m_rosterModel = nullptr;
     // Where a read is settled (duplicates out, arranged, marked), off the window's thread.
     std::unique_ptr<WorkerThread> m_settler;
-
-    // The rows whose track is marked, in roster order.
-    [[nodiscard]] QList<int> markedRows() const;
-    // The per-row marks follow m_marked afresh.
-    void refreshMarkedRows();
-
-    [[nodiscard]] int rowOf(const QString &persistentID) const;
-    RowIndex m_rowOf; // persistent ID → its first row
-    RunTally m_tally{m_roster, m_marked, m_rowOf};
-    // Whether each row's track is marked, beside m_marked: the seal lists the condemned without
-    // a lookup per row. Rows of an absent subject are never marked.
-    std::vector<char> m_markedRow;
-    bool m_rowsDistinct = false; // no persistent ID holds two rows, so m_rowOf finds every marked row
+    RunTally m_tally{*m_rosterModel};
     std::shared_ptr<RunSubjects> m_runSubjects; // those of the run under way
-    StayedModel *m_stayedModel = nullptr;
 };

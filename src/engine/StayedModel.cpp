@@ -1,6 +1,6 @@
 #include "engine/StayedModel.h"
 
-StayedModel::StayedModel(const QStringList &lines, QObject *parent) : QAbstractListModel(parent), m_lines(lines) {}
+StayedModel::StayedModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int StayedModel::rowCount(const QModelIndex &parent) const
 {
@@ -19,4 +19,25 @@ QVariant StayedModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> StayedModel::roleNames() const
 {
     return {{LineRole, "line"}};
+}
+
+void StayedModel::replaceLines(QStringList lines)
+{
+    beginResetModel();
+    m_lines = std::move(lines);
+    endResetModel();
+}
+
+void StayedModel::insertLine(int at, const QString &line)
+{
+    beginInsertRows({}, at, at);
+    m_lines.insert(at, line);
+    endInsertRows();
+}
+
+void StayedModel::removeLine(int at)
+{
+    beginRemoveRows({}, at, at);
+    m_lines.remove(at);
+    endRemoveRows();
 }

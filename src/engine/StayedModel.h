@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The stayed subjects as the aftermath lists them, one row a subject, so that the screen builds
-// only the lines in view. It reads the engine's own list; the engine says what changed.
+// only the lines in view. It holds its lines and says itself what changed in them.
 class StayedModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -15,19 +15,17 @@ public:
     };
     Q_ENUM(Role)
 
-    StayedModel(const QStringList &lines, QObject *parent = nullptr);
+    explicit StayedModel(QObject *parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    void beginListReset() { beginResetModel(); }
-    void endListReset() { endResetModel(); }
-    void beginLineInserted(int at) { beginInsertRows({}, at, at); }
-    void endLineInserted() { endInsertRows(); }
-    void beginLineRemoved(int at) { beginRemoveRows({}, at, at); }
-    void endLineRemoved() { endRemoveRows(); }
+    [[nodiscard]] const QStringList &lines() const { return m_lines; }
+    void replaceLines(QStringList lines);
+    void insertLine(int at, const QString &line);
+    void removeLine(int at);
 
 private:
-    const QStringList &m_lines;
+    QStringList m_lines;
 };
