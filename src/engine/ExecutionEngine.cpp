@@ -4,8 +4,8 @@
 #include "engine/EngineLog.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
+#include "engine/SentenceRun.h"
 #include "engine/StayedModel.h"
-#include "engine/WithinTime.h"
 #include "music/MusicVoice.h"
 #include "music/WorkerThread.h"
 #include "platform/QuitReply.h"
@@ -24,11 +24,6 @@ namespace {
 
 constexpr auto readPause = 30ms;
 
-const QString unverified = QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED");
-const QString refused = QStringLiteral("MUSIC REFUSED THE ORDER");
-const QString unverifiedReason = QStringLiteral("The subject at that key wore another name. The axe was stayed.");
-const QString refusedReason = QStringLiteral("Music refused the order.");
-const QString timedOutMessage = QStringLiteral("AppleEvent timed out.");
 
 } // namespace
 
@@ -200,7 +195,6 @@ std::chrono::milliseconds ExecutionEngine::setStrikePause(std::chrono::milliseco
 void ExecutionEngine::resetRunState()
 {
     // A run still under way is abandoned with the state it worked on.
-    ++m_runGeneration;
     endRun();
     setCeremonyShown(false);
     setHaltRequested(false);
@@ -224,14 +218,6 @@ QList<CondemnedTrack> ExecutionEngine::markedTracks() const
     for (const int row : m_rosterModel->markedRows())
         tracks.append(m_rosterModel->at(row));
     return tracks;
-}
-
-void ExecutionEngine::RunSubjects::take(const QList<CondemnedTrack> &roster)
-{
-    taken.reserve(rows.size());
-    for (const int row : rows)
-        taken.append(roster.at(row));
-    ownCopies = true;
 }
 
 int ExecutionEngine::struckCount() const
@@ -450,120 +436,47 @@ void ExecutionEngine::sealCompleted()
     setHaltRequested(false);
     setUnheardCount(0);
     m_runSubjects = subjects;
-    run(RunOrders{std::move(subjects), written.value(), m_court ? m_court->standing() : std::nullopt});
+    startRun(std::move(subjects), written.value());
 }
 
-void ExecutionEngine::run(RunOrders orders)
+void ExecutionEngine::startRun(std::shared_ptr<RunSubjects> subjects, std::optional<MortuaryRoll> roll)
 {
-    if (!m_host) {
-        // No library, so nothing was heard; the roll still gets its disposition.
-        const int n = int(orders.subjects->size());
-        setUnheardCount(n);
-        if (orders.roll)
-            orders.roll->appendDisposition({.stayed = {}, .unheard = n, .halted = true, .at = QDateTime::currentDateTime()});
+    SentenceRun::Orders orders{.host = m_host,
+                               .subjects = std::move(subjects),
+                               .roll = std::move(roll),
+                               .warrantToReport = m_court ? m_court->standing() : std::nullopt,
+                               .pause = m_strikePause,
+                               .timeout = m_strikeTimeout};
+    auto *run = new SentenceRun(std::move(orders), [this]() -> const QList<CondemnedTrack> & { return m_rosterModel->rows(); }, this);
+    m_run = run;
+    connect(run, &SentenceRun::sentenceBegun, this, &ExecutionEngine::setCurrentSentence);
+    connect(run, &SentenceRun::answered, this,
+            [this](const QString &persistentID, const StrikeState &state) { setStrikeState(state, persistentID); });
+    connect(run, &SentenceRun::unheard, this, &ExecutionEngine::setUnheardCount);
+    connect(run, &SentenceRun::served, this, [this](int served) {
+        if (m_court)
+            m_court->reportServed(served);
+    });
+    connect(run, &SentenceRun::ended, this, [this](const Phase &next) {
         endRun();
-        setPhase(Phase::aftermath(true));
+        setPhase(next);
         answerWaitingQuit();
-        return;
-    }
-    runTask(std::move(orders), ++m_runGeneration);
+    });
+    run->start();
 }
 
 void ExecutionEngine::endRun()
 {
     m_runUnderWay = false;
     m_runSubjects.reset();
+    if (m_run) {
+        // It may be the one speaking: it goes once it has said its last.
+        m_run->abandon();
+        m_run->deleteLater();
+        m_run = nullptr;
+    }
     if (m_host)
         m_host->runEnded();
-}
-
-QCoro::Task<> ExecutionEngine::runTask(RunOrders orders, quint64 generation)
-{
-    const QPointer<ExecutionEngine> self(this);
-    // The host struck with is the run's to the end, whatever the engine is handed meanwhile.
-    const std::shared_ptr<MusicHost> host = m_host;
-    // An abandoned run says nothing more: no strike, no disposition, no report.
-    const auto abandoned = [&] { return !self || generation != m_runGeneration; };
-    const auto &subjects = *orders.subjects;
-    const int n = int(subjects.size());
-    MortuaryRoll::Disposition done;
-    int attempts = 0;
-    for (int i = 0; i < n; ++i) {
-        if (m_haltRequested)
-            break;
-        setCurrentSentence(i + 1);
-        co_await Pause(m_strikePause);
-        if (abandoned())
-            co_return;
-        if (m_haltRequested)
-            break;
-        // A copy of one subject: what the strike's signals set in motion cannot pull it away.
-        const CondemnedTrack track = subjects.at(i, m_rosterModel->rows());
-        // A strike that hangs in the file system is stayed once its time is up; the run goes on.
-        auto striking = withinTime(host->strike(track), m_strikeTimeout);
-        const auto answered = co_await std::move(striking);
-        if (abandoned())
-            co_return;
-        const StrikeAnswer answer =
-            answered.value_or(StrikeAnswer::failed(StrikeAnswer::Kind::Fault, {MusicFault::timedOut, timedOutMessage}));
-        switch (answer.kind) {
-        case StrikeAnswer::Kind::Struck:
-            setStrikeState(StrikeState::struck(), track.persistentID);
-            ++done.struck;
-            break;
-        case StrikeAnswer::Kind::AlreadyGone:
-            setStrikeState(StrikeState::alreadyGone(), track.persistentID);
-            ++done.alreadyGone;
-            break;
-        case StrikeAnswer::Kind::Stayed:
-            qCInfo(lcEngine, "The strike on %s was stayed: the subject at that key wore another name.",
-                   qUtf8Printable(track.persistentID));
-            setStrikeState(StrikeState::failed(unverified), track.persistentID);
-            done.stayed.append(StayedEntry{i, track, unverifiedReason});
-            break;
-        case StrikeAnswer::Kind::ConsentWithheld:
-            // Consent withdrawn: the refused subject was attempted, the rest are unheard.
-            done.unheard = n - (attempts + 1);
-            done.halted = true;
-            done.at = QDateTime::currentDateTime();
-            qCWarning(lcEngine, "Music withdrew its consent during the run; %d sentences went unheard.",
-                      n - (attempts + 1));
-            if (orders.roll)
-                orders.roll->appendDisposition(done);
-            reportService(orders.warrantToReport, done.struck + done.alreadyGone);
-            endRun();
-            setPhase(Phase::consentWithheld(true));
-            answerWaitingQuit();
-            co_return;
-        case StrikeAnswer::Kind::Fault:
-            qCInfo(lcEngine, "The strike on %s was stayed: Music refused it with error %d: %s",
-                   qUtf8Printable(track.persistentID), answer.fault.number, qUtf8Printable(answer.fault.message));
-            setStrikeState(StrikeState::failed(refused), track.persistentID);
-            done.stayed.append(StayedEntry{i, track, refusedReason});
-            break;
-        }
-        ++attempts;
-    }
-    setUnheardCount(n - attempts);
-    done.unheard = n - attempts;
-    done.halted = attempts < n;
-    done.at = QDateTime::currentDateTime();
-    if (orders.roll)
-        orders.roll->appendDisposition(done);
-    reportService(orders.warrantToReport, done.struck + done.alreadyGone);
-    endRun();
-    setPhase(Phase::aftermath(done.halted));
-    answerWaitingQuit();
-}
-
-void ExecutionEngine::reportService(std::optional<Warrant> &warrantToReport, int served)
-{
-    // Emptied before the report, so the court hears of each run once.
-    if (!warrantToReport)
-        return;
-    warrantToReport.reset();
-    if (m_court)
-        m_court->reportServed(served);
 }
 
 void ExecutionEngine::answerWaitingQuit()
@@ -588,6 +501,8 @@ void ExecutionEngine::setStrikeState(const StrikeState &state, const QString &pe
 void ExecutionEngine::requestHalt(bool quitAfter)
 {
     setHaltRequested(true);
+    if (m_run)
+        m_run->halt();
     // A plain halt after "HALT AND QUIT" leaves the quit waiting for the run's end.
     m_quitAfterHalt = m_quitAfterHalt || quitAfter;
     if (quitAfter && m_phase != Phase::executing()) {
@@ -635,7 +550,6 @@ void ExecutionEngine::viewRollsFolder()
 void ExecutionEngine::adjourn()
 {
     // A run or a read still under way is abandoned: neither lands on the screen put up next.
-    ++m_runGeneration;
     ++m_readGeneration;
     endRun();
     adoptRoster({}, {}, std::nullopt, 0, true, std::nullopt);

@@ -27,7 +27,9 @@
 #include <vector>
 
 class MusicVoice;
+class SentenceRun;
 class WorkerThread;
+struct RunSubjects;
 class RosterModel;
 class StayedModel;
 class WarrantOffice;
@@ -187,29 +189,6 @@ Q_SIGNALS:
 private:
     friend struct EngineBench; // measures the engine's half of a read without Music
 
-    // What a run was sealed with and carries to its end, whatever the engine holds meanwhile.
-    // The subjects of a run: rows of the roster while it stands, their own copies once it is
-    // replaced under the run (which the engine never does while a read could land).
-    struct RunSubjects
-    {
-        QList<int> rows;
-        QList<CondemnedTrack> taken;
-        bool ownCopies = false;
-        [[nodiscard]] qsizetype size() const { return rows.size(); }
-        [[nodiscard]] const CondemnedTrack &at(qsizetype i, const QList<CondemnedTrack> &roster) const
-        {
-            return ownCopies ? taken.at(i) : roster.at(rows.at(i));
-        }
-        void take(const QList<CondemnedTrack> &roster);
-    };
-
-    struct RunOrders
-    {
-        std::shared_ptr<RunSubjects> subjects;
-        std::optional<MortuaryRoll> roll;
-        std::optional<Warrant> warrantToReport;
-    };
-
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
     // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
     void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
@@ -229,10 +208,10 @@ private:
     // A failed read shown; the roster, marks and warrant stay as they were.
     void showReadFault(const BlockRead &answer);
     void applyRead(ReadOutcome outcome);
-    void run(RunOrders orders);
-    QCoro::Task<> runTask(RunOrders orders, quint64 generation);
+    // The run of the sealed subjects begun, the engine following what it says.
+    void startRun(std::shared_ptr<RunSubjects> subjects, std::optional<MortuaryRoll> roll);
+    // The run under way, if any, is over or abandoned; the host hears of it.
     void endRun();
-    void reportService(std::optional<Warrant> &warrantToReport, int served);
     void answerWaitingQuit();
 
     void recountTallies(bool freshRead);
@@ -247,7 +226,7 @@ private:
     bool m_quitAfterHalt = false;
     std::optional<MortuaryRoll> m_roll;
     bool m_runUnderWay = false;
-    quint64 m_runGeneration = 0; // moves when a run begins or is abandoned
+    SentenceRun *m_run = nullptr; // the run under way, a child of the engine
     quint64 m_readGeneration = 0; // the latest read begun
     quint64 m_marksRevision = 0;
     std::shared_ptr<MusicHost> m_host;
