@@ -2,8 +2,8 @@
 
 #include "court/WarrantOffice.h"
 #include "engine/EngineLog.h"
-#include "engine/Pause.h"
 #include "engine/RosterModel.h"
+#include "engine/RosterRead.h"
 #include "engine/SentenceRun.h"
 #include "engine/StayedModel.h"
 #include "music/MusicVoice.h"
@@ -13,19 +13,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
-using namespace std::chrono_literals;
 using StrikeState = CondemnedTrack::StrikeState;
-
-namespace {
-
-constexpr auto readPause = 30ms;
-
-
-} // namespace
 
 ExecutionEngine::ExecutionEngine(QObject *parent)
     : QObject(parent), m_rosterModel(new RosterModel(this)),
@@ -283,47 +274,17 @@ void ExecutionEngine::readBlock()
     setPhase(Phase::loading());
     // The user's choices as they stand now, not when the read completes; what was reprieved is
     // worked out from them off the window's thread.
-    readTask(++m_readGeneration, m_rosterModel->rows(), m_rosterModel->marked());
-}
-
-QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen)
-{
-    const QPointer<ExecutionEngine> self(this);
-    co_await Pause(readPause);
-    if (!self || !isLatestRead(generation))
-        co_return;
-    if (m_court)
-        co_await m_court->refresh();
-    // Nothing of the library is touched once the office has moved on meanwhile.
-    const auto stillWanted = [&] { return self && m_host && isLatestRead(generation); };
-    if (!stillWanted())
-        co_return;
-    auto reading = m_host->readBlock();
-    BlockRead answer = co_await std::move(reading);
-    if (!stillWanted())
-        co_return;
-    if (answer.kind != BlockRead::Kind::Tracks) {
-        showReadFault(answer);
-        co_return;
-    }
-    // Named, not a temporary of the awaiting expression: what it holds lives in one place.
-    std::function<std::shared_ptr<ReadOutcome>()> settle =
-        [tracks = std::move(answer.tracks), standing = m_court ? m_court->standing() : std::nullopt, rosterThen = std::move(rosterThen),
-         marksThen = std::move(marksThen), warrantThen = m_rosterWarrant]() mutable {
-            QSet<QString> reprieved;
-            for (const auto &track : std::as_const(rosterThen)) {
-                if (!marksThen.contains(track.persistentID))
-                    reprieved.insert(track.persistentID);
-            }
-            rosterThen = {};
-            return std::make_shared<ReadOutcome>(settleRead(
-                std::move(tracks), standing, EarlierChoices{std::move(reprieved), std::move(marksThen), warrantThen}));
-        };
-    auto settling = m_settler->run<std::shared_ptr<ReadOutcome>>(std::move(settle));
-    const auto settled = co_await std::move(settling);
-    if (!stillWanted() || !settled)
-        co_return;
-    applyRead(std::move(*settled));
+    const quint64 generation = ++m_readGeneration;
+    auto *read = new RosterRead({.host = [this] { return m_host.get(); },
+                                 .court = [this] { return m_court; },
+                                 .rosterWarrant = [this] { return m_rosterWarrant; },
+                                 .wanted = [this, generation] { return isLatestRead(generation); },
+                                 .settler = m_settler.get()},
+                                m_rosterModel->rows(), m_rosterModel->marked(), this);
+    connect(read, &RosterRead::faulted, this, &ExecutionEngine::showReadFault);
+    connect(read, &RosterRead::landed, this,
+            [this](const std::shared_ptr<ReadOutcome> &outcome) { applyRead(std::move(*outcome)); });
+    read->start();
 }
 
 void ExecutionEngine::showReadFault(const BlockRead &answer)

@@ -204,7 +204,6 @@ private:
     // No read starts, and none lands, during a run or under an open writ.
     [[nodiscard]] bool readsMayChangeThePhase() const;
     [[nodiscard]] bool isLatestRead(quint64 generation) const;
-    QCoro::Task<> readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen);
     // A failed read shown; the roster, marks and warrant stay as they were.
     void showReadFault(const BlockRead &answer);
     void applyRead(ReadOutcome outcome);
