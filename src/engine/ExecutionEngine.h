@@ -13,29 +13,26 @@
 #include "roll/MortuaryRoll.h"
 #include "roll/RollWriter.h"
 
-#include <QCoroTask>
 #include <chrono>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class MusicVoice;
 class SentenceRun;
 class WorkerThread;
 struct RunSubjects;
-class RosterModel;
 class StayedModel;
 class WarrantOffice;
 
-// The heart of the office: the phase, the roster, the marks and the run of sentences. Its library,
-// court and roll writer are handed to it at start-up; every field is read and written on the main thread.
+// The office as the screens see it: the phase and what they read and ask for. The roster and its
+// marks are the roster model's; a read of the Block and a run of sentences are objects of their own
+// that the engine starts and follows. Its library, court and roll writer are handed to it at
+// start-up; every field is read and written on the main thread.
 class ExecutionEngine : public QObject
 {
     Q_OBJECT
