@@ -9,6 +9,7 @@
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
 #include "CeremonyTexts.h"
+#include "CoreTypes.h"
 #include "Theme.h"
 
 #include <QCoreApplication>
@@ -16,19 +17,11 @@
 #include <QQmlEngine>
 #include <utility>
 
-AppShell &AppShell::shared()
-{
-    static AppShell *shell = [] {
-        auto *instance = new AppShell;
-        QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-        return instance;
-    }();
-    return *shell;
-}
+AppShell::AppShell(QObject *parent) : QObject(parent) {}
 
 AppShell *AppShell::create(QQmlEngine *, QJSEngine *)
 {
-    return &shared();
+    return CoreTypes::shell();
 }
 
 void AppShell::installDesktop()

@@ -42,7 +42,10 @@ public:
         friend bool operator==(const Notice &, const Notice &) = default;
     };
 
-    static AppShell &shared();
+    // Made once at start-up and handed to the screens' module (CoreTypes::setShell). Never made
+    // by QML itself: a shell it could construct it would make, and not ask create() for this one.
+    explicit AppShell(QObject *parent);
+    // The shell handed to the module, for the QML engine that asks.
     static AppShell *create(QQmlEngine *, QJSEngine *);
 
     // The desktop's workspace and the deferred quit's answer, installed once by main().
@@ -84,8 +87,6 @@ Q_SIGNALS:
     void quitDeferredChanged();
 
 private:
-    // One shell a process, handed to every QML engine by create().
-    AppShell() = default;
     void setQuitDeferred(bool deferred);
     void phaseMoved(ExecutionEngine *engine);
 

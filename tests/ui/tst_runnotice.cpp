@@ -80,6 +80,7 @@ class tst_RunNotice : public QObject
     Q_OBJECT
 
     TestHome m_home;
+    AppShell m_shell{nullptr}; // the process's one, as main() makes it
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<ExecutionEngine> m_engine;
@@ -131,12 +132,12 @@ private Q_SLOTS:
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setHost(standInHost());
         m_engine->setOffice(m_office.get());
-        AppShell::shared().watchRuns(m_engine.get());
+        m_shell.watchRuns(m_engine.get());
     }
 
     void cleanup()
     {
-        AppShell::shared().watchRuns(nullptr);
+        m_shell.watchRuns(nullptr);
         m_engine.reset();
         m_office.reset();
         m_store.reset();

@@ -32,6 +32,7 @@ class ShellTest : public QObject
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
+    AppShell m_shell{nullptr}; // the process's one, as main() makes it
     std::unique_ptr<WindowHarness> m_harness;
     QQuickWindow *m_window = nullptr;
     int m_quits = 0;
@@ -40,7 +41,7 @@ class ShellTest : public QObject
 
     void openOffice()
     {
-        m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
+        m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get(), &m_shell);
         m_window = m_harness->openOffice();
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -85,14 +86,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        AppShell::shared().installQuitReply();
+        m_shell.installQuitReply();
     }
 
     void init()
     {
         AxwrightDemo::setActive(false);
         m_quits = 0;
-        AppShell::shared().setQuitter([this] { ++m_quits; });
+        m_shell.setQuitter([this] { ++m_quits; });
         m_workspace.clear();
         UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
