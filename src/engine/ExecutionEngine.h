@@ -3,6 +3,7 @@
 #include "court/Court.h"
 #include "court/Warrant.h"
 #include "engine/Arrangement.h"
+#include "engine/RosterModel.h"
 #include "engine/RunTally.h"
 #include "records/CondemnedTrack.h"
 #include "music/MusicHost.h"
@@ -12,31 +13,29 @@
 #include "roll/MortuaryRoll.h"
 #include "roll/RollWriter.h"
 
-#include <QCoroTask>
 #include <chrono>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class MusicVoice;
+class SentenceRun;
 class WorkerThread;
-class RosterModel;
+struct RunSubjects;
 class StayedModel;
 class WarrantOffice;
 
-// The heart of the office: the phase, the roster, the marks and the run of sentences. Its library,
-// court and roll writer are handed to it at start-up; every field is read and written on the main thread.
+// The office as the screens see it: the phase and what they read and ask for. The roster and its
+// marks are the roster model's; a read of the Block and a run of sentences are objects of their own
+// that the engine starts and follows. Its library, court and roll writer are handed to it at
+// start-up; every field is read and written on the main thread.
 class ExecutionEngine : public QObject
 {
     Q_OBJECT
-    Q_MOC_INCLUDE("engine/RosterModel.h")
     Q_MOC_INCLUDE("engine/StayedModel.h")
     Q_MOC_INCLUDE("music/MusicVoice.h")
     // The phase as the screens read it: its case, its boolean payload (interrupted, halted)
@@ -78,8 +77,8 @@ public:
 
     // Fields.
     [[nodiscard]] Phase phase() const { return m_phase; }
-    [[nodiscard]] const QList<CondemnedTrack> &roster() const { return m_roster; }
-    [[nodiscard]] const QSet<QString> &marked() const { return m_marked; }
+    [[nodiscard]] const QList<CondemnedTrack> &roster() const { return m_rosterModel->rows(); }
+    [[nodiscard]] const QSet<QString> &marked() const { return m_rosterModel->marked(); }
     [[nodiscard]] std::optional<Warrant> rosterWarrant() const { return m_rosterWarrant; }
     [[nodiscard]] int warrantNamedCount() const { return m_warrantNamedCount; }
     [[nodiscard]] bool ceremonyShown() const { return m_ceremonyShown; }
@@ -158,9 +157,9 @@ public:
     [[nodiscard]] bool phaseFlag() const { return m_phase.interrupted() || m_phase.halted(); }
     [[nodiscard]] QString phaseMessage() const { return m_phase.message(); }
     [[nodiscard]] RosterModel *rosterModel() const { return m_rosterModel; }
-    [[nodiscard]] StayedModel *stayedModel() const { return m_stayedModel; }
-    [[nodiscard]] int rosterCount() const { return int(m_roster.size()); }
-    [[nodiscard]] int markedCount() const { return int(m_marked.size()); }
+    [[nodiscard]] StayedModel *stayedModel() const { return m_tally.stayedModel(); }
+    [[nodiscard]] int rosterCount() const { return int(m_rosterModel->size()); }
+    [[nodiscard]] int markedCount() const { return int(m_rosterModel->marked().size()); }
     [[nodiscard]] int markedTrackCount() const { return m_tally.markedTracks(); }
     [[nodiscard]] bool hasRosterWarrant() const { return m_rosterWarrant.has_value(); }
     [[nodiscard]] double rosterWarrantIssuedAt() const { return m_rosterWarrant ? m_rosterWarrant->issuedAt : 0; }
@@ -191,33 +190,10 @@ Q_SIGNALS:
 private:
     friend struct EngineBench; // measures the engine's half of a read without Music
 
-    // What a run was sealed with and carries to its end, whatever the engine holds meanwhile.
-    // The subjects of a run: rows of the roster while it stands, their own copies once it is
-    // replaced under the run (which the engine never does while a read could land).
-    struct RunSubjects
-    {
-        QList<int> rows;
-        QList<CondemnedTrack> taken;
-        bool ownCopies = false;
-        [[nodiscard]] qsizetype size() const { return rows.size(); }
-        [[nodiscard]] const CondemnedTrack &at(qsizetype i, const QList<CondemnedTrack> &roster) const
-        {
-            return ownCopies ? taken.at(i) : roster.at(rows.at(i));
-        }
-        void take(const QList<CondemnedTrack> &roster);
-    };
-
-    struct RunOrders
-    {
-        std::shared_ptr<RunSubjects> subjects;
-        std::optional<MortuaryRoll> roll;
-        std::optional<Warrant> warrantToReport;
-    };
-
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
     // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
     void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
-                     int warrantNamedCount, bool marksFromRoster, RowIndex *rowIndex);
+                     int warrantNamedCount, bool marksFromRoster, std::optional<RowIndex> rowIndex);
     void setMarked(QSet<QString> marked);
     void setRollError(std::optional<QString> error);
     void setHaltRequested(bool requested);
@@ -229,21 +205,18 @@ private:
     // No read starts, and none lands, during a run or under an open writ.
     [[nodiscard]] bool readsMayChangeThePhase() const;
     [[nodiscard]] bool isLatestRead(quint64 generation) const;
-    QCoro::Task<> readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen);
     // A failed read shown; the roster, marks and warrant stay as they were.
     void showReadFault(const BlockRead &answer);
     void applyRead(ReadOutcome outcome);
-    void run(RunOrders orders);
-    QCoro::Task<> runTask(RunOrders orders, quint64 generation);
+    // The run of the sealed subjects begun, the engine following what it says.
+    void startRun(std::shared_ptr<RunSubjects> subjects, std::optional<MortuaryRoll> roll);
+    // The run under way, if any, is over or abandoned; the host hears of it.
     void endRun();
-    void reportService(std::optional<Warrant> &warrantToReport, int served);
     void answerWaitingQuit();
 
-    void recountTallies(bool marksFromRoster, bool freshRead);
+    void recountTallies(bool freshRead);
 
     Phase m_phase = Phase::credentials();
-    QList<CondemnedTrack> m_roster;
-    QSet<QString> m_marked;
     std::optional<Warrant> m_rosterWarrant;
     int m_warrantNamedCount = 0;
     bool m_ceremonyShown = false;
@@ -253,7 +226,7 @@ private:
     bool m_quitAfterHalt = false;
     std::optional<MortuaryRoll> m_roll;
     bool m_runUnderWay = false;
-    quint64 m_runGeneration = 0; // moves when a run begins or is abandoned
+    SentenceRun *m_run = nullptr; // the run under way, a child of the engine
     quint64 m_readGeneration = 0; // the latest read begun
     quint64 m_marksRevision = 0;
     std::shared_ptr<MusicHost> m_host;
@@ -262,22 +235,10 @@ private:
     RollWriter *m_rollWriter = &m_diskRolls;
     std::chrono::milliseconds m_strikeTimeout = defaultStrikeTimeout;
     std::chrono::milliseconds m_strikePause = defaultStrikePause;
+    // The roster's rows, marks and index; its parent is the engine.
     RosterModel *m_rosterModel = nullptr;
     // Where a read is settled (duplicates out, arranged, marked), off the window's thread.
     std::unique_ptr<WorkerThread> m_settler;
-
-    // The rows whose track is marked, in roster order.
-    [[nodiscard]] QList<int> markedRows() const;
-    // The per-row marks follow m_marked afresh.
-    void refreshMarkedRows();
-
-    [[nodiscard]] int rowOf(const QString &persistentID) const;
-    RowIndex m_rowOf; // persistent ID → its first row
-    RunTally m_tally{m_roster, m_marked, m_rowOf};
-    // Whether each row's track is marked, beside m_marked: the seal lists the condemned without
-    // a lookup per row. Rows of an absent subject are never marked.
-    std::vector<char> m_markedRow;
-    bool m_rowsDistinct = false; // no persistent ID holds two rows, so m_rowOf finds every marked row
+    RunTally m_tally{*m_rosterModel};
     std::shared_ptr<RunSubjects> m_runSubjects; // those of the run under way
-    StayedModel *m_stayedModel = nullptr;
 };

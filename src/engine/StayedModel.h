@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The stayed subjects as the aftermath lists them, one row a subject, so that the screen builds
-// only the lines in view. It reads the engine's own list; the engine says what changed.
+// only the lines in view. It holds its lines and their reasons and says itself what changed in them.
 class StayedModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -16,23 +16,21 @@ public:
     };
     Q_ENUM(Role)
 
-    StayedModel(const QStringList &lines, QObject *parent = nullptr);
-    // The reasons, in the order of the lines; kept beside them by the same owner.
-    void setReasons(const QStringList *reasons) { m_reasons = reasons; }
+    explicit StayedModel(QObject *parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    void beginListReset() { beginResetModel(); }
-    void endListReset() { endResetModel(); }
-    void beginLineInserted(int at) { beginInsertRows({}, at, at); }
-    void endLineInserted() { endInsertRows(); }
-    void beginLineRemoved(int at) { beginRemoveRows({}, at, at); }
-    void endLineRemoved() { endRemoveRows(); }
-    void reasonChanged(int at) { Q_EMIT dataChanged(index(at), index(at), {ReasonRole}); }
+    [[nodiscard]] const QStringList &lines() const { return m_lines; }
+    [[nodiscard]] const QStringList &reasons() const { return m_reasons; }
+    // The lines and their reasons, in the same order.
+    void replaceLines(QStringList lines, QStringList reasons);
+    void insertLine(int at, const QString &line, const QString &reason);
+    void removeLine(int at);
+    void setReason(int at, const QString &reason);
 
 private:
-    const QStringList &m_lines;
-    const QStringList *m_reasons = nullptr;
+    QStringList m_lines;
+    QStringList m_reasons;
 };

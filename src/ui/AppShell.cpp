@@ -11,6 +11,7 @@
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
 #include "CeremonyTexts.h"
+#include "CoreTypes.h"
 #include "Theme.h"
 
 #include <QCoreApplication>
@@ -21,19 +22,11 @@
 #include <algorithm>
 #include <utility>
 
-AppShell &AppShell::shared()
-{
-    static AppShell *shell = [] {
-        auto *instance = new AppShell;
-        QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-        return instance;
-    }();
-    return *shell;
-}
+AppShell::AppShell(QObject *parent) : QObject(parent) {}
 
 AppShell *AppShell::create(QQmlEngine *, QJSEngine *)
 {
-    return &shared();
+    return CoreTypes::shell();
 }
 
 void AppShell::installDesktop()

@@ -52,7 +52,10 @@ public:
         friend bool operator==(const LauncherState &, const LauncherState &) = default;
     };
 
-    static AppShell &shared();
+    // Made once at start-up and handed to the screens' module (CoreTypes::setShell). Never made
+    // by QML itself: a shell it could construct it would make, and not ask create() for this one.
+    explicit AppShell(QObject *parent);
+    // The shell handed to the module, for the QML engine that asks.
     static AppShell *create(QQmlEngine *, QJSEngine *);
 
     // The desktop's workspace and the deferred quit's answer, installed once by main().
@@ -118,8 +121,6 @@ Q_SIGNALS:
     void viewRollsAsked();
 
 private:
-    // One shell a process, handed to every QML engine by create().
-    AppShell() = default;
     void setQuitDeferred(bool deferred);
     void phaseMoved(ExecutionEngine *engine);
     void showProgress(ExecutionEngine *engine);

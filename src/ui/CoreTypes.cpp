@@ -1,6 +1,7 @@
 #include "CoreTypes.h"
 
 #include "AccessibleControl.h"
+#include "AppShell.h"
 #include "DemoBridge.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@ struct Current
     QPointer<WarrantOffice> office;
     QPointer<UpdateCheck> updates;
     QPointer<DemoBridge> demo;
+    QPointer<AppShell> shell;
 };
 
 Current &current()
@@ -44,6 +46,16 @@ DemoBridge *CoreTypes::setInstances(ExecutionEngine *engine, WarrantOffice *offi
     QObject *owner = engine ? static_cast<QObject *>(engine) : QCoreApplication::instance();
     objects.demo = new DemoBridge(engine, office, owner);
     return objects.demo;
+}
+
+void CoreTypes::setShell(AppShell *shell)
+{
+    current().shell = shell;
+}
+
+AppShell *CoreTypes::shell()
+{
+    return handOut(current().shell.data());
 }
 
 ExecutionEngine *CoreTypes::engine()

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QtQml/qqml.h>
 
+class AppShell;
 class DemoBridge;
 class QQmlEngine;
 class QJSEngine;
@@ -23,11 +24,15 @@ namespace CoreTypes {
 // The objects the next QML engine will see; returns the demonstration bridge made for them.
 DemoBridge *setInstances(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates);
 
+// The window's dealings with the desktop the next QML engine will see.
+void setShell(AppShell *shell);
+
 // The current objects, owned by C++ once a QML engine holds them.
 ExecutionEngine *engine();
 WarrantOffice *office();
 UpdateCheck *updates();
 DemoBridge *demo();
+AppShell *shell();
 } // namespace CoreTypes
 
 // The core's classes stay free of QtQml; these declare them to the module from the outside.

@@ -136,10 +136,13 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
         QCoreApplication::exit(*handedOver);
         return false;
     });
-    AppShell::shared().installDesktop();
+    // Kept until the process ends, as the office's objects are.
+    auto *shell = new AppShell(nullptr);
+    CoreTypes::setShell(shell);
+    shell->installDesktop();
     makeOffice();
-    AppShell::shared().watchRuns(office().engine);
-    SingleInstance::shared().serve(office().engine, office().court);
+    shell->watchRuns(office().engine);
+    SingleInstance::shared().serve(office().engine, office().court, shell);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

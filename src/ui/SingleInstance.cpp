@@ -39,10 +39,11 @@ SingleInstance &SingleInstance::shared()
     return *instance;
 }
 
-void SingleInstance::serve(ExecutionEngine *engine, WarrantOffice *office)
+void SingleInstance::serve(ExecutionEngine *engine, WarrantOffice *office, AppShell *shell)
 {
     m_engine = engine;
     m_office = office;
+    m_shell = shell;
 }
 
 SingleInstance::SingleInstance(ExecutionEngine *engine, QDBusConnection bus, QObject *parent, WarrantOffice *office)
@@ -148,7 +149,8 @@ AppShell::ReturnAction SingleInstance::answer(Request request, const QString &ac
         action = AppShell::comeBack(engine, office);
     else if (request == Request::ViewRolls)
         // The File menu's command, which the window carries out only while the menu is in reach.
-        AppShell::shared().askToViewRolls();
+        if (m_shell)
+            m_shell->askToViewRolls();
     Q_EMIT requestAnswered(request);
     return action;
 }

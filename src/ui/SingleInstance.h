@@ -28,7 +28,7 @@ public:
 
     static SingleInstance &shared();
     // The engine and court a request is answered with.
-    void serve(ExecutionEngine *engine, WarrantOffice *office);
+    void serve(ExecutionEngine *engine, WarrantOffice *office, AppShell *shell = nullptr);
     // engine: the one a URL re-reads (none: nothing is re-read); bus: where the name is owned;
     // office: the one a URL on the opening screen refreshes.
     explicit SingleInstance(ExecutionEngine *engine = nullptr, QDBusConnection bus = QDBusConnection::sessionBus(),
@@ -65,6 +65,7 @@ private:
 
     QPointer<ExecutionEngine> m_engine;
     QPointer<WarrantOffice> m_office;
+    QPointer<AppShell> m_shell;
     QDBusConnection m_bus;
     ApplicationService *m_service = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "engine/Arrangement.h"
+#include "engine/RosterModel.h"
 #include "engine/RunTally.h"
 
 #include <QTest>
@@ -130,64 +131,68 @@ private Q_SLOTS:
         const Counts expected{struck, stayedLines, reprieved, absent, marked};
 
         // Step by step, as the engine keeps them through a run and the marks that follow.
-        QList<CondemnedTrack> rows = rosterOf(roster);
         QSet<QString> marked_;
         for (const QString &id : words(marks))
             marked_.insert(id);
-        RowIndex index = Arrangement::rowsByID(rows);
-        RunTally kept(rows, marked_, index);
-        kept.recount(warrantSection, false, false);
+        RosterModel model;
+        model.replace(rosterOf(roster), marked_, std::nullopt, false);
+        RunTally kept(model);
+        kept.recount(warrantSection, false);
         for (const QString &outcome : words(outcomes)) {
             const auto parts = outcome.split(u'=');
-            const int row = rowOf(rows, parts.at(0));
+            const int row = rowOf(model.rows(), parts.at(0));
             QVERIFY(row >= 0);
-            const auto from = rows.at(row).strikeState;
-            rows[row].strikeState = stateNamed(parts.at(1));
-            kept.noteStateChange(row, from, rows.at(row).strikeState);
+            const auto to = stateNamed(parts.at(1));
+            const auto from = model.setStrikeState(row, to);
+            kept.noteStateChange(row, from, to);
         }
         for (const QString &id : words(toggles)) {
-            const bool marking = !marked_.contains(id);
-            if (marking)
-                marked_.insert(id);
-            else
-                marked_.remove(id);
-            kept.noteMark(rowOf(rows, id), marking);
+            const int row = rowOf(model.rows(), id);
+            const bool marking = !model.marked().contains(id);
+            QVERIFY(model.setMark(row, marking));
+            kept.noteMark(row, marking);
         }
         QCOMPARE(describe(countsOf(kept)), describe(expected));
 
         // Afresh over the roster as it now stands.
-        RunTally afresh(rows, marked_, index);
-        afresh.recount(warrantSection, false, false);
+        const QList<CondemnedTrack> rows = model.rows();
+        marked_ = model.marked();
+        RosterModel standing;
+        standing.replace(rows, marked_, std::nullopt, false);
+        RunTally afresh(standing);
+        afresh.recount(warrantSection, false);
         QCOMPARE(describe(countsOf(afresh)), describe(expected));
         QCOMPARE(afresh.stayedRows(), kept.stayedRows());
 
         // Marks known to name roster tracks, and a read's pending rows, take the short ways.
         const bool marksFromRoster = std::all_of(marked_.cbegin(), marked_.cend(), [&](const QString &id) { return rowOf(rows, id) >= 0; });
         if (marksFromRoster) {
-            RunTally known(rows, marked_, index);
-            known.recount(warrantSection, true, false);
+            RosterModel knownRoster;
+            knownRoster.replace(rows, marked_, std::nullopt, true);
+            RunTally known(knownRoster);
+            known.recount(warrantSection, false);
             QCOMPARE(describe(countsOf(known)), describe(expected));
         }
         const bool allPending = std::all_of(rows.cbegin(), rows.cend(), [](const CondemnedTrack &t) { return t.strikeState == StrikeState::pending(); });
         if (allPending) {
-            RunTally read(rows, marked_, index);
-            read.recount(warrantSection, marksFromRoster, true);
+            RosterModel readRoster;
+            readRoster.replace(rows, marked_, Arrangement::rowsByID(rows), marksFromRoster);
+            RunTally read(readRoster);
+            read.recount(warrantSection, true);
             QCOMPARE(describe(countsOf(read)), describe(expected));
         }
     }
 
     void unheardMovesOnlyOnChange()
     {
-        const QList<CondemnedTrack> rows;
-        const QSet<QString> marks;
-        const RowIndex index;
-        RunTally tally(rows, marks, index);
+        const RosterModel roster;
+        RunTally tally(roster);
         QCOMPARE(tally.unheard(), 0);
         QVERIFY(tally.setUnheard(3));
         QVERIFY(!tally.setUnheard(3));
         QCOMPARE(tally.unheard(), 3);
         // A recount of the roster leaves the last run's unheard alone.
-        tally.recount(std::nullopt, true, false);
+        tally.recount(std::nullopt, false);
         QCOMPARE(tally.unheard(), 3);
     }
 };

@@ -6,6 +6,7 @@
 // clicks and types where a user would.
 // Include from exactly one file per test executable (it imports the QML module's plugin).
 
+#include "AppShell.h"
 #include "CoreTypes.h"
 #include "DemoBridge.h"
 
@@ -26,9 +27,15 @@ Q_IMPORT_QML_PLUGIN(AxwrightPlugin)
 class WindowHarness
 {
 public:
-    WindowHarness(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates)
+    // shell: the test's own, else one of the harness's.
+    WindowHarness(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates, AppShell *shell = nullptr)
     {
         m_demo = CoreTypes::setInstances(engine, office, updates);
+        if (!shell) {
+            m_ownShell = std::make_unique<AppShell>(nullptr);
+            shell = m_ownShell.get();
+        }
+        CoreTypes::setShell(shell);
         m_qml = std::make_unique<QQmlApplicationEngine>();
         m_qml->addImportPath(QStringLiteral("qrc:/"));
     }
@@ -303,6 +310,7 @@ private:
             .arg(childText(row, "rowNumber"), name, childText(row, "rowArtist"), childText(row, "rowAlbum"), mark);
     }
 
+    std::unique_ptr<AppShell> m_ownShell; // outlives the QML engine that holds it
     std::unique_ptr<QQmlApplicationEngine> m_qml;
     // The window of a loaded item; the office's own window belongs to the QML engine.
     std::unique_ptr<QQuickWindow> m_ownWindow;

@@ -194,6 +194,8 @@ private Q_SLOTS:
         QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
         const auto roster = presentTracks(8);
         CoreTypes::setInstances(m_engine.get(), m_office.get(), m_updates.get());
+        AppShell shell(nullptr);
+        CoreTypes::setShell(&shell);
         RunStarter starter(m_engine.get(), roster);
         QQmlEngine qml;
         qml.addImportPath(QStringLiteral("qrc:/"));
@@ -303,6 +305,8 @@ private Q_SLOTS:
         QFETCH(int, way);
         QSettings().setValue(QStringLiteral("lastUpdateCheck"), double(QDateTime::currentSecsSinceEpoch()));
         CoreTypes::setInstances(m_engine.get(), m_office.get(), m_updates.get());
+        AppShell shell(nullptr);
+        CoreTypes::setShell(&shell);
         QQmlApplicationEngine qml;
         qml.addImportPath(QStringLiteral("qrc:/"));
         qml.load(QUrl(QStringLiteral("qrc:/Axwright/Main.qml")));

@@ -119,7 +119,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, rows);
         QSet<QString> marked;
         const auto roster = rosterOf(pattern, &marked);
-        RosterModel model(roster, marked);
+        RosterModel model;
+        model.replace(roster, marked, std::nullopt, false);
         RunProgress progress;
         progress.setModel(&model);
         progress.setTotal(int(marked.size()));
@@ -141,7 +142,8 @@ private Q_SLOTS:
     {
         QSet<QString> marked;
         const auto roster = rosterOf(QStringLiteral("mmmm"), &marked);
-        RosterModel model(roster, marked);
+        RosterModel model;
+        model.replace(roster, marked, std::nullopt, false);
         RunProgress progress;
         progress.setModel(&model);
         progress.setTotal(4);

@@ -99,6 +99,7 @@ class tst_RunNotice : public QObject
     Q_OBJECT
 
     TestHome m_home;
+    AppShell m_shell{nullptr}; // the process's one, as main() makes it
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<ExecutionEngine> m_engine;
@@ -150,12 +151,12 @@ private Q_SLOTS:
         m_engine = std::make_unique<ExecutionEngine>();
         m_engine->setHost(standInHost());
         m_engine->setOffice(m_office.get());
-        AppShell::shared().watchRuns(m_engine.get());
+        m_shell.watchRuns(m_engine.get());
     }
 
     void cleanup()
     {
-        AppShell::shared().watchRuns(nullptr);
+        m_shell.watchRuns(nullptr);
         m_engine.reset();
         m_office.reset();
         m_store.reset();
@@ -349,14 +350,14 @@ private Q_SLOTS:
         QVERIFY(dockBus.connect(QString(), QString(), LauncherEntry::interfaceName(), QStringLiteral("Update"), &dock,
                                 SLOT(update(QString,QVariantMap))));
         LauncherEntry entry(bus);
-        AppShell::shared().setLauncherEntry(&entry);
+        m_shell.setLauncherEntry(&entry);
         readRoster();
         m_engine->setCeremonyShown(true);
         m_engine->sealCompleted();
         QTRY_COMPARE_WITH_TIMEOUT(m_engine->phaseName(), QStringLiteral("aftermath"), 30000);
         const auto visible = QStringLiteral("progress-visible");
         QTRY_VERIFY_WITH_TIMEOUT(!dock.updates.isEmpty() && !dock.updates.last().properties.value(visible).toBool(), 30000);
-        AppShell::shared().setLauncherEntry(nullptr);
+        m_shell.setLauncherEntry(nullptr);
         dockBus.disconnect(QString(), QString(), LauncherEntry::interfaceName(), QStringLiteral("Update"), &dock,
                            SLOT(update(QString,QVariantMap)));
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-dock"));

@@ -36,6 +36,7 @@ class ShellTest : public QObject
     std::unique_ptr<TokenStore> m_store;
     std::unique_ptr<WarrantOffice> m_office;
     std::unique_ptr<UpdateCheck> m_updates;
+    AppShell m_shell{nullptr}; // the process's one, as main() makes it
     std::unique_ptr<WindowHarness> m_harness;
     QQuickWindow *m_window = nullptr;
     int m_quits = 0;
@@ -44,7 +45,7 @@ class ShellTest : public QObject
 
     void openOffice()
     {
-        m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get());
+        m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), m_updates.get(), &m_shell);
         m_window = m_harness->openOffice();
         QVERIFY(m_window);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -89,14 +90,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        AppShell::shared().installQuitReply();
+        m_shell.installQuitReply();
     }
 
     void init()
     {
         AxwrightDemo::setActive(false);
         m_quits = 0;
-        AppShell::shared().setQuitter([this] { ++m_quits; });
+        m_shell.setQuitter([this] { ++m_quits; });
         m_workspace.clear();
         UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!notice->property("opened").toBool());
         // Where something shows folders, nothing is said.
         m_workspace.opensFolders = true;
-        AppShell::shared().viewRollsFolder();
+        m_shell.viewRollsFolder();
         QVERIFY(!notice->property("opened").toBool());
     }
 
@@ -285,22 +286,22 @@ private Q_SLOTS:
     // click could reach that menu: never under a modal box or the writ.
     void theDesktopsRollsActionOnlyWhereTheMenuIsInReach()
     {
-        AppShell::shared().askToViewRolls();
+        m_shell.askToViewRolls();
         QTRY_COMPARE(m_workspace.folders().size(), 1);
         QMetaObject::invokeMethod(m_window, "showAbout");
         auto *about = m_window->findChild<QObject *>(QStringLiteral("aboutBox"));
         QTRY_VERIFY(about && about->property("opened").toBool());
-        AppShell::shared().askToViewRolls();
+        m_shell.askToViewRolls();
         QCOMPARE(m_workspace.folders().size(), 1);
         QMetaObject::invokeMethod(about, "close");
         QTRY_VERIFY(!about->property("opened").toBool());
         engine().setPhase(Phase::roster());
         engine().setCeremonyShown(true);
         QVERIFY(engine().ceremonyShown());
-        AppShell::shared().askToViewRolls();
+        m_shell.askToViewRolls();
         QCOMPARE(m_workspace.folders().size(), 1);
         engine().setCeremonyShown(false);
-        AppShell::shared().askToViewRolls();
+        m_shell.askToViewRolls();
         QTRY_COMPARE(m_workspace.folders().size(), 2);
     }
 
