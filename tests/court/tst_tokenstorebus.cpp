@@ -1,3 +1,4 @@
+#include "support/PrivateBus.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "support/CourtTexts.h"
@@ -62,7 +63,7 @@ class TestTokenStoreBus : public QObject
     Q_OBJECT
 
     TestHome m_home;
-    QProcess m_bus;
+    PrivateBus m_bus;
     std::unique_ptr<TestCourt> m_court;
     std::unique_ptr<RefusingSecretStore> m_refusing;
 
@@ -108,23 +109,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid());
         // A bus that can start nothing: no secret store is there unless this test puts one there.
-        const auto config = m_home.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(m_home.path())
-                       .toUtf8());
-        file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY2(m_bus.waitForStarted(), "dbus-daemon does not start");
-        while (!m_bus.canReadLine())
-            QVERIFY2(m_bus.waitForReadyRead(), "dbus-daemon gives no address");
-        const auto address = m_bus.readLine().trimmed();
+        const auto address = m_bus.start(m_home.path()).toUtf8();
         QVERIFY(!address.isEmpty());
         // Before anything in this process has reached for the session bus, so that all of it uses this one.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
@@ -134,8 +119,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        m_bus.terminate();
-        m_bus.waitForFinished();
+        m_bus.stop();
     }
 
     void init()

@@ -5,6 +5,7 @@
 // The running office is played by this test: it owns the office's name on a session bus of its own
 // (a dbus-daemon it starts) and answers org.freedesktop.Application there, as the office does.
 
+#include "support/PrivateBus.h"
 #include "CommandLine.h"
 
 #include <QDBusConnection>
@@ -43,7 +44,7 @@ class tst_CommandLine : public QObject
 
     QTemporaryDir m_dir;
     QString m_runtime;
-    QProcess m_bus;
+    PrivateBus m_bus;
     QString m_busAddress;
     FakeOffice m_office;
     QByteArrayList &m_requests = m_office.requests;
@@ -106,23 +107,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_runtime));
         QVERIFY(QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         // A bus of this test's own, which can start nothing, so no launch here meets the suite's.
-        const auto config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(m_dir.path())
-                       .toUtf8());
-        file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY2(m_bus.waitForStarted(), "dbus-daemon does not start");
-        while (!m_bus.canReadLine())
-            QVERIFY2(m_bus.waitForReadyRead(), "dbus-daemon gives no address");
-        m_busAddress = QString::fromUtf8(m_bus.readLine().trimmed());
+        m_busAddress = m_bus.start(m_dir.path());
         QVERIFY(!m_busAddress.isEmpty());
         // The running office: its name and its interface on that bus.
         auto bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("office"));
@@ -134,8 +119,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("office"));
-        m_bus.terminate();
-        m_bus.waitForFinished();
+        m_bus.stop();
     }
 
     void init() { m_requests.clear(); }

@@ -3,6 +3,7 @@
 // a window the user resized and moved comes back so after a restart. The office runs as it is
 // installed, on a session bus and in a home of this test's own.
 
+#include "support/PrivateBus.h"
 #include <QDir>
 #include <QProcess>
 #include <QRect>
@@ -34,7 +35,7 @@ class tst_WindowX : public QObject
 
     QTemporaryDir m_dir;
     QProcess m_manager;
-    QProcess m_bus;
+    PrivateBus m_bus;
     QString m_busAddress;
     xcb_connection_t *m_x = nullptr;
     xcb_window_t m_root = 0;
@@ -161,33 +162,17 @@ private Q_SLOTS:
         QVERIFY2(m_manager.waitForStarted(), "openbox does not start");
         QTRY_VERIFY_WITH_TIMEOUT(!cardinals(m_root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty(), 20000);
 
-        const auto config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(m_dir.path())
-                       .toUtf8());
-        file.close();
-        m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY2(m_bus.waitForStarted(), "dbus-daemon does not start");
-        while (!m_bus.canReadLine())
-            QVERIFY2(m_bus.waitForReadyRead(), "dbus-daemon gives no address");
-        m_busAddress = QString::fromUtf8(m_bus.readLine().trimmed());
+        m_busAddress = m_bus.start(m_dir.path());
+        QVERIFY2(!m_busAddress.isEmpty(), "dbus-daemon does not start");
     }
 
     void cleanupTestCase()
     {
         if (m_x)
             xcb_disconnect(m_x);
-        for (auto *process : {&m_manager, &m_bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        m_manager.terminate();
+        m_manager.waitForFinished();
+        m_bus.stop();
     }
 
     void aDemonstrationFitsTheScreen()
