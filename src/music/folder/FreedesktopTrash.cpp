@@ -41,20 +41,6 @@ Expected<UniqueFd, int> subfolder(int parent, const char *name)
     return UniqueFd(fd);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += wrote;
-    }
-    return true;
-}
-
 // The name of the n-th try: the file's own name, then "stem.n.ext", its stem shortened (never
 // inside a UTF-8 sequence) to fit in `longest` bytes; the info file's Path= keeps the real name.
 QByteArray candidate(const QByteArray &name, int n, qsizetype longest)
@@ -199,7 +185,7 @@ Expected<FreedesktopTrash::Trashed, QString> FreedesktopTrash::moveInto(const Pl
             ::unlinkat(place.info.get(), infoName.constData(), 0);
             ::fsync(place.info.get());
         };
-        bool written = writeAll(infoFd, text) && ::fsync(infoFd) == 0;
+        bool written = writeAll(infoFd, text.constData(), std::size_t(text.size())) && ::fsync(infoFd) == 0;
         int error = errno;
         if (::close(infoFd) != 0 && written) {
             written = false;

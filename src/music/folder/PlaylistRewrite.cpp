@@ -22,23 +22,6 @@ QString reasonOf(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            if (wrote == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += wrote;
-    }
-    return true;
-}
-
 std::optional<QByteArray> readAll(int fd)
 {
     QByteArray bytes;
@@ -124,7 +107,7 @@ PlaylistRewrite::Attempt PlaylistRewrite::attempt(int folder, const QByteArray &
     if (!written.isValid())
         return failed(QStringLiteral("cannot be rewritten"), errno);
     const auto discard = [&] { ::unlinkat(folder, temporary.constData(), 0); };
-    if (::fchmod(written.get(), before.st_mode & 07777) != 0 || !writeAll(written.get(), rewritten) || ::fsync(written.get()) != 0) {
+    if (::fchmod(written.get(), before.st_mode & 07777) != 0 || !writeAll(written.get(), rewritten.constData(), std::size_t(rewritten.size())) || ::fsync(written.get()) != 0) {
         const int error = errno;
         discard();
         return failed(QStringLiteral("cannot be rewritten"), error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <utility>
 
 #include <unistd.h>
@@ -35,3 +37,22 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Writes every byte, going on after a short write or a signal; on failure errno says why (a write
+// that takes nothing counts as a full disk).
+inline bool writeAll(int fd, const char *data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::write(fd, data + done, size - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += std::size_t(wrote);
+    }
+    return true;
+}
