@@ -58,7 +58,9 @@ bool behindAModalPopup(const QQuickItem *item)
     return false;
 }
 
-class ControlInterface final : public QAccessibleInterface, public QAccessibleActionInterface
+class ControlInterface final : public QAccessibleInterface,
+                               public QAccessibleActionInterface,
+                               public QAccessibleValueInterface
 {
 public:
     explicit ControlInterface(QQuickItem *item) : m_item(item) {}
@@ -135,8 +137,22 @@ public:
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        if (type == QAccessible::ValueInterface && hasProgress())
+            return static_cast<QAccessibleValueInterface *>(this);
+        return nullptr;
     }
+
+    // A control that fills as it is held (the seal) gives how far, in percent; nobody sets it.
+    [[nodiscard]] QVariant currentValue() const override
+    {
+        return m_item ? QVariant(m_item->property("progress").toDouble() * 100) : QVariant();
+    }
+    void setCurrentValue(const QVariant &) override {}
+    [[nodiscard]] QVariant maximumValue() const override { return 100.0; }
+    [[nodiscard]] QVariant minimumValue() const override { return 0.0; }
+    [[nodiscard]] QVariant minimumStepSize() const override { return 0.0; }
 
     [[nodiscard]] QStringList actionNames() const override
     {
@@ -167,6 +183,10 @@ public:
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
+    [[nodiscard]] bool hasProgress() const
+    {
+        return m_item && m_item->metaObject()->indexOfProperty("progress") >= 0;
+    }
     [[nodiscard]] bool shown() const
     {
         return m_item->window() && m_item->window()->isVisible() && m_item->isVisible() && m_item->opacity() > 0;

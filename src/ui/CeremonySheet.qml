@@ -125,6 +125,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: sheet.showsPhraseHint && !sheet.signatureValid
                 text: "The writ requires the exact words."
+                heard: true
                 size: 10
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -142,6 +143,7 @@ Rectangle {
             Caption {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "THE ROLL COULD NOT BE WRITTEN. NO RECORD, NO EXECUTION."
+                heard: true
                 size: 11
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -155,6 +157,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: Engine.rollError
+                heard: true
                 size: 10
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -174,6 +177,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !sheet.signatureValid
                 text: "The writ requires the exact words before another attempt."
+                heard: true
                 size: 10
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -186,7 +190,10 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !Engine.hasRollError
             enabled: sheet.signatureValid
-            onComplete: sheet.sealIfValid()
+            onComplete: {
+                Herald.announce("THE SEAL IS SET.")
+                sheet.sealIfValid()
+            }
         }
 
         Basic.Button {

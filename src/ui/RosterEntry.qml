@@ -8,8 +8,8 @@ Column {
     // The entry's row, set by the list's delegate.
     property RosterRow row: null
 
-    // Gives its mark box the focus; false when the row has none (absent, or during a run).
+    // Gives its row the keyboard's focus; false while the row is not made yet.
     function takeFocus(): bool {
-        return row !== null && row.focusMark()
+        return row !== null && row.takeFocus()
     }
 }

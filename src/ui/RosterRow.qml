@@ -14,27 +14,42 @@ Item {
     property int strikeState: StrikeState.Pending
     property bool marked
     property bool executing
-    // Where its mark box sends the keys first (the list the row stands in).
-    property Item keyTarget: null
+    // The first row below the warrant's section: a reader hears the divider with it.
+    property bool belowTheWarrant: false
     signal toggled()
 
     readonly property bool struckThrough: strikeState === StrikeState.Struck || strikeState === StrikeState.AlreadyGone
     readonly property real cellHeight: Math.max(numberCell.height, nameCell.height, artistCell.height,
                                                 albumCell.height, markCell.height)
+    // The row can be marked or reprieved now, as its box could be with the pointer.
+    readonly property bool markable: markBox.usable
 
     objectName: "rosterRow"
     implicitHeight: cellHeight + 12
     height: implicitHeight
 
-    // A screen reader hears the whole row at once: number, subject, artist and where it stands.
+    // The row is where the keyboard stands in the list (the list is one Tab stop); a screen reader
+    // hears the whole row at once: number, subject, artist and where it stands, and the divider
+    // or why an absent row holds nothing.
     Accessible.role: Accessible.ListItem
     Accessible.name: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
+    Accessible.description: belowTheWarrant ? RosterTexts.dividerLine() + (absent ? " · " + absentLabel.help : "")
+                                            : (absent ? absentLabel.help : "")
+    Accessible.focusable: true
+    Accessible.checkable: markable
+    Accessible.checked: markable && marked
+    Accessible.onToggleAction: if (row.markable) markBox.toggleMark()
 
-    // Gives the mark box the keyboard's focus, as Tab would; false when the row shows no mark box.
-    function focusMark(): bool {
-        if (!markBox.visible || !markBox.enabled)
-            return false
-        markBox.forceActiveFocus(Qt.TabFocusReason)
+    // Space marks or reprieves the row the keyboard stands on, when its box could be clicked.
+    Keys.onSpacePressed: (event) => {
+        if (row.markable)
+            markBox.toggleMark()
+        event.accepted = true
+    }
+
+    // Gives the row the keyboard's focus.
+    function takeFocus(): bool {
+        row.forceActiveFocus(Qt.OtherFocusReason)
         return true
     }
 
@@ -185,7 +200,6 @@ Item {
             marked: row.marked
             subject: row.trackName
             artist: row.artist
-            keyTarget: row.keyTarget
             onMarkToggled: row.toggled()
         }
     }

@@ -124,6 +124,11 @@ QString RosterTexts::markBoxName(const QString &name, const QString &artist)
     return artist.isEmpty() ? name : name + QStringLiteral(" · ") + artist;
 }
 
+QString RosterTexts::dividerLine()
+{
+    return QStringLiteral("BELOW · THE REST OF THE BLOCK · THE WARRANT NAMES NONE OF THEM");
+}
+
 QString RosterTexts::oathLine(bool hasStanding, int subjectCount)
 {
     if (!hasStanding)

@@ -54,6 +54,8 @@ public:
     // A mark box's name: the subject and its artist, "NAME · ARTIST", or the name alone.
     Q_INVOKABLE static QString markBoxName(const QString &name, const QString &artist);
 
+    // Where the warrant's section ends and the rest of the Block begins.
+    Q_INVOKABLE static QString dividerLine();
     // The sworn office's line: whether a warrant waits, and how many it names.
     Q_INVOKABLE static QString oathLine(bool hasStanding, int subjectCount);
 };
