@@ -25,6 +25,8 @@ Item {
     readonly property bool markable: markBox.usable
 
     objectName: "rosterRow"
+    // The row is what its entry hands the focus to.
+    focus: true
     implicitHeight: cellHeight + 12
     height: implicitHeight
 

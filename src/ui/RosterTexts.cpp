@@ -124,6 +124,15 @@ QString RosterTexts::markBoxName(const QString &name, const QString &artist)
     return artist.isEmpty() ? name : name + QStringLiteral(" · ") + artist;
 }
 
+QString RosterTexts::runSummary(int currentSentence, int markedTrackCount, int struck, int stayed)
+{
+    QString line = runLine(currentSentence, markedTrackCount) + QStringLiteral(" · ") + QString::number(struck)
+        + QStringLiteral(" STRUCK");
+    if (stayed > 0)
+        line += QStringLiteral(" · ") + QString::number(stayed) + QStringLiteral(" STAYED");
+    return line;
+}
+
 QString RosterTexts::dividerLine()
 {
     return QStringLiteral("BELOW · THE REST OF THE BLOCK · THE WARRANT NAMES NONE OF THEM");

@@ -54,6 +54,9 @@ public:
     // A mark box's name: the subject and its artist, "NAME · ARTIST", or the name alone.
     Q_INVOKABLE static QString markBoxName(const QString &name, const QString &artist);
 
+    // What a screen reader is told of a run as it goes: "CARRYING OUT SENTENCE 3 OF 7 · 2 STRUCK",
+    // with the stayed when there are any.
+    Q_INVOKABLE static QString runSummary(int currentSentence, int markedTrackCount, int struck, int stayed);
     // Where the warrant's section ends and the rest of the Block begins.
     Q_INVOKABLE static QString dividerLine();
     // The sworn office's line: whether a warrant waits, and how many it names.

@@ -18,6 +18,12 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: title
 
+    // Each outcome of a run is told politely: a long run is heard as a summary every few seconds.
+    readonly property string runSummary: executing
+        ? RosterTexts.runSummary(Engine.currentSentence, Engine.markedTrackCount, Engine.struckCount, Engine.stayedCount)
+        : ""
+    onRunSummaryChanged: if (executing) Herald.tell(runSummary)
+
     // The seal's completion gives the focus to HALT, once the writ has closed and handed it back.
     onExecutingChanged: {
         if (executing)
@@ -170,6 +176,8 @@ Rectangle {
                     return
                 const target = Math.max(0, Math.min(count - 1, row))
                 reveal(target)
+                // The row may be asked for before the list has made it (the screen just came up).
+                forceLayout()
                 const entry = itemAtIndex(target) as RosterEntry
                 if (!entry || !entry.takeFocus())
                     forceActiveFocus(Qt.OtherFocusReason)
@@ -434,8 +442,6 @@ Rectangle {
                     text: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
                     size: 12
                     color: Theme.blood
-                    heard: true
-                    politely: true
                 }
                 AxwrightButton {
                     id: haltButton
