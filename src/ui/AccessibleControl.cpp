@@ -1,9 +1,14 @@
 #include "AccessibleControl.h"
 
+#include <QAbstractItemModel>
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -201,6 +206,234 @@ private:
     QPointer<QQuickItem> m_item;
 };
 
+// The roster's list, as a reader's list: every row of the model is a child (rows not made yet
+// stand in with their spoken line), each in its row's place, and the list is focused only when it
+// holds the focus itself, not when one of its rows does.
+class ListInterface;
+
+class PendingRowInterface final : public QAccessibleInterface
+{
+public:
+    PendingRowInterface(QQuickItem *list, int row) : m_list(list), m_row(row) {}
+    [[nodiscard]] bool isValid() const override { return !m_list.isNull(); }
+    [[nodiscard]] QObject *object() const override { return nullptr; }
+    [[nodiscard]] QWindow *window() const override { return m_list ? m_list->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override;
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override { return {}; }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.offscreen = true;
+        return state;
+    }
+    [[nodiscard]] int row() const { return m_row; }
+
+private:
+    QPointer<QQuickItem> m_list;
+    int m_row;
+};
+
+class ListInterface final : public QAccessibleInterface
+{
+public:
+    explicit ListInterface(QQuickItem *item) : m_item(item)
+    {
+        if (auto *model = this->model()) {
+            const auto forget = [this] { forgetPending(); };
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::modelReset, forget));
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::rowsInserted, forget));
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::rowsRemoved, forget));
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::rowsMoved, forget));
+        }
+    }
+    ~ListInterface() override
+    {
+        for (const auto &connection : m_watch)
+            QObject::disconnect(connection);
+        forgetPending();
+    }
+
+    [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
+    [[nodiscard]] QObject *object() const override { return m_item; }
+    [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        if (!m_item)
+            return nullptr;
+        auto *content = m_item->window() ? m_item->window()->contentItem() : nullptr;
+        for (auto *up = m_item->parentItem(); up; up = up->parentItem()) {
+            if (up == content)
+                return QAccessible::queryAccessibleInterface(m_item->window());
+            const auto *attached = attachedOf(up);
+            if (attached && !flag(attached, "ignored"))
+                return QAccessible::queryAccessibleInterface(up);
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] int rowCount() const { return m_item ? m_item->property("count").toInt() : 0; }
+    [[nodiscard]] int childCount() const override { return rowCount() + int(others().size()); }
+
+    [[nodiscard]] QAccessibleInterface *child(int index) const override
+    {
+        if (!m_item || index < 0)
+            return nullptr;
+        const int rows = rowCount();
+        if (index >= rows) {
+            const auto rest = others();
+            return index - rows < rest.size() ? QAccessible::queryAccessibleInterface(rest.at(index - rows)) : nullptr;
+        }
+        if (auto *row = builtRow(index))
+            return QAccessible::queryAccessibleInterface(row);
+        auto found = m_pending.constFind(index);
+        if (found != m_pending.constEnd())
+            return QAccessible::accessibleInterface(*found);
+        auto *pending = new PendingRowInterface(m_item, index);
+        m_pending.insert(index, QAccessible::registerAccessibleInterface(pending));
+        return pending;
+    }
+
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        if (auto *pending = dynamic_cast<const PendingRowInterface *>(child))
+            return pending->row();
+        auto *item = qobject_cast<QQuickItem *>(child->object());
+        if (!item)
+            return -1;
+        if (item->objectName() == QLatin1String("rosterRow"))
+            return item->property("index").toInt();
+        const int at = int(others().indexOf(item));
+        return at < 0 ? -1 : rowCount() + at;
+    }
+
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (auto *item : others()) {
+            if (auto *inner = QAccessible::queryAccessibleInterface(item); inner && inner->rect().contains(x, y))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] QAccessibleInterface *focusChild() const override
+    {
+        auto *focused = m_item && m_item->window() ? m_item->window()->activeFocusItem() : nullptr;
+        for (auto *up = focused; up && up != m_item; up = up->parentItem()) {
+            if (up->objectName() == QLatin1String("rosterRow"))
+                return QAccessible::queryAccessibleInterface(up);
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        const auto *attached = m_item ? attachedOf(m_item) : nullptr;
+        if (!attached)
+            return {};
+        if (kind == QAccessible::Name)
+            return attached->property("name").toString();
+        if (kind == QAccessible::Description)
+            return attached->property("description").toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!m_item || !m_item->window())
+            return {};
+        const auto topLeft = m_item->window()->mapToGlobal(m_item->mapToScene(QPointF(0, 0)).toPoint());
+        return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::List; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_item)
+            return state;
+        state.focusable = m_item->activeFocusOnTab();
+        // Focused only while it holds the focus itself: a focused row is the one object focused.
+        state.focused = m_item->window() && m_item->window()->activeFocusItem() == m_item;
+        state.invisible = !m_item->isVisible();
+        state.disabled = !m_item->isEnabled() || behindAModalPopup(m_item);
+        return state;
+    }
+
+    // The line a reader hears for a row of the model, whether its delegate is made or not.
+    [[nodiscard]] QString spokenRow(int row) const
+    {
+        QVariant spoken;
+        if (m_item)
+            QMetaObject::invokeMethod(m_item, "spokenRow", Q_RETURN_ARG(QVariant, spoken), Q_ARG(QVariant, row));
+        return spoken.toString();
+    }
+
+private:
+    [[nodiscard]] QAbstractItemModel *model() const
+    {
+        return m_item ? qobject_cast<QAbstractItemModel *>(m_item->property("model").value<QObject *>()) : nullptr;
+    }
+    [[nodiscard]] QQuickItem *builtRow(int index) const
+    {
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(m_item, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index));
+        return entry ? entry->property("row").value<QQuickItem *>() : nullptr;
+    }
+    // The list's accessible items that are not rows (its scroll bar, the divider, the end of the record).
+    [[nodiscard]] QList<QQuickItem *> others() const
+    {
+        QList<QQuickItem *> found;
+        if (!m_item)
+            return found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *under) {
+            for (auto *child : under->childItems()) {
+                if (!child->isVisible())
+                    continue;
+                if (child->objectName() == QLatin1String("rosterRow"))
+                    continue;
+                const auto *attached = attachedOf(child);
+                if (attached && !flag(attached, "ignored"))
+                    found << child;
+                else
+                    walk(child);
+            }
+        };
+        walk(m_item);
+        return found;
+    }
+    void forgetPending()
+    {
+        const auto ids = std::exchange(m_pending, {});
+        for (const auto id : ids)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QPointer<QQuickItem> m_item;
+    mutable QHash<int, QAccessible::Id> m_pending;
+    std::vector<QMetaObject::Connection> m_watch;
+};
+
+QString PendingRowInterface::text(QAccessible::Text kind) const
+{
+    if (kind != QAccessible::Name || !m_list)
+        return {};
+    auto *list = dynamic_cast<ListInterface *>(QAccessible::queryAccessibleInterface(m_list));
+    return list ? list->spokenRow(m_row) : QString();
+}
+
 bool isControl(QQuickItem *item)
 {
     if (declaresUsable(item) || item->inherits("QQuickAbstractButton"))
@@ -219,7 +452,12 @@ bool isControl(QQuickItem *item)
 QAccessibleInterface *controlFactory(const QString &, QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item || !attachedOf(item) || !isControl(item))
+    if (!item || !attachedOf(item))
+        return nullptr;
+    // Like the controls' "usable", the method says from the start what the item is.
+    if (item->metaObject()->indexOfMethod("spokenRow(QVariant)") >= 0)
+        return new ListInterface(item);
+    if (!isControl(item))
         return nullptr;
     return new ControlInterface(item);
 }

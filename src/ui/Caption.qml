@@ -23,8 +23,12 @@ Text {
     Accessible.name: text
     Accessible.ignored: !visible
 
+    // Only what changes once the line stands: not its own making.
+    property bool made: false
+    Component.onCompleted: made = true
+
     function herald() {
-        if (!caption.heard || !caption.visible || caption.text.length === 0)
+        if (!caption.made || !caption.heard || !caption.visible || caption.text.length === 0)
             return
         if (caption.politely)
             Herald.tell(caption.text)

@@ -27,6 +27,9 @@ Rectangle {
             Engine.sealCompleted()
     }
 
+    // The hold completed: what follows (the run) takes the focus, not what opened the writ.
+    signal sealed()
+
     function stayTheHand() {
         Engine.ceremonyShown = false
     }
@@ -192,6 +195,7 @@ Rectangle {
             enabled: sheet.signatureValid
             onComplete: {
                 Herald.announce("THE SEAL IS SET.")
+                sheet.sealed()
                 sheet.sealIfValid()
             }
         }

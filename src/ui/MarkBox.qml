@@ -74,7 +74,8 @@ Basic.AbstractButton {
 
     Accessible.role: Accessible.CheckBox
     // Name and artist, so that two subjects of one name stay apart.
-    Accessible.name: RosterTexts.markBoxName(subject, artist)
+    // (None while hidden: a run recycling the rows would change it at every row.)
+    Accessible.name: visible ? RosterTexts.markBoxName(subject, artist) : ""
     Accessible.description: help
     Accessible.checkable: true
     Accessible.checked: marked

@@ -43,8 +43,16 @@ T.Button {
     // Only what a pointer could do: a hidden or disabled button is out of reach of the keyboard
     // and of assistive technology too, and a hidden one is not shown to it at all.
     readonly property bool usable: visible && enabled
-    Keys.onPressed: event => { if (!button.usable) event.accepted = true }
-    Keys.onReleased: event => { if (!button.usable) event.accepted = true }
+    // A key held down before the button took the focus (Space still held on the seal when HALT
+    // takes the focus) reaches it only as repeats and a release: neither presses it.
+    Keys.onPressed: event => {
+        if (!button.usable || (event.key === Qt.Key_Space && event.isAutoRepeat && !button.down))
+            event.accepted = true
+    }
+    Keys.onReleased: event => {
+        if (!button.usable || (event.key === Qt.Key_Space && !button.down))
+            event.accepted = true
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: title

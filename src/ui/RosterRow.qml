@@ -34,7 +34,19 @@ Item {
     // hears the whole row at once: number, subject, artist and where it stands, and the divider
     // or why an absent row holds nothing.
     Accessible.role: Accessible.ListItem
-    Accessible.name: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
+    Accessible.name: spokenName
+    // The name is renewed once its parts have all changed: a row the list recycles for another
+    // subject gets its properties one by one, and each would otherwise be a change of its own.
+    readonly property string spoken: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
+    property string spokenName
+    onSpokenChanged: renaming.restart()
+    Component.onCompleted: spokenName = spoken
+    // A timer of the row's own, so that nothing is renewed on a row that has gone.
+    Timer {
+        id: renaming
+        interval: 0
+        onTriggered: row.spokenName = row.spoken
+    }
     Accessible.description: belowTheWarrant ? RosterTexts.dividerLine() + (absent ? " · " + absentLabel.help : "")
                                             : (absent ? absentLabel.help : "")
     Accessible.focusable: true
@@ -58,6 +70,8 @@ Item {
     readonly property real nameWidth: Math.max(0, width - 34 - 150 - 150 - 70 - 4 * 12)
 
 
+    // The cells are read as the row's name and description, not one by one: a run that changes
+    // them row after row would otherwise flood the reader with their changes.
     Text {
         id: numberCell
         objectName: "rowNumber"
@@ -71,8 +85,6 @@ Item {
         font.weight: Font.DemiBold
         color: Theme.ash
         elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Text {
@@ -89,8 +101,6 @@ Item {
         color: row.absent || row.struckThrough ? Theme.ash : Theme.bone
         elide: Text.ElideRight
         maximumLineCount: 1
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
 
         // The strike line is drawn in blood over the greyed name, so it is a line of its own.
         Rectangle {
@@ -122,8 +132,6 @@ Item {
         color: Theme.ash
         elide: Text.ElideRight
         maximumLineCount: 1
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Text {
@@ -139,8 +147,6 @@ Item {
         color: Theme.ash
         elide: Text.ElideRight
         maximumLineCount: 1
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     // markCell: "ABSENT" for a subject this library lacks, the strike's outcome during and after
@@ -170,10 +176,6 @@ Item {
             Basic.ToolTip.visible: absentHover.hovered
             Basic.ToolTip.text: help
             Basic.ToolTip.delay: 500
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            Accessible.description: help
-            Accessible.ignored: !visible
         }
 
         // strikeCell
@@ -189,9 +191,6 @@ Item {
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
             color: row.struckThrough ? Theme.blood : Theme.ash
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            Accessible.ignored: !visible
         }
 
         MarkBox {

@@ -1,5 +1,6 @@
 #include "RosterTexts.h"
 
+#include <QAbstractItemModel>
 #include <QDateTime>
 #include <QQmlEngine>
 #include <array>
@@ -117,6 +118,17 @@ QString RosterTexts::rowSpoken(int index, const QString &name, const QString &ar
     if (standing.isEmpty())
         standing = marked ? QStringLiteral("MARKED") : QStringLiteral("NOT MARKED");
     return rowNumber(index) + QStringLiteral(" · ") + markBoxName(name, artist) + QStringLiteral(" · ") + standing;
+}
+
+QString RosterTexts::rowSpokenAt(QAbstractItemModel *model, int row, bool executing)
+{
+    if (!model || row < 0 || row >= model->rowCount())
+        return {};
+    const auto names = model->roleNames();
+    const auto at = model->index(row, 0);
+    const auto value = [&](const char *role) { return model->data(at, names.key(QByteArray(role), -1)); };
+    return rowSpoken(row, value("name").toString(), value("artist").toString(), value("absent").toBool(),
+                     Strike::Kind(value("strikeState").toInt()), executing, value("marked").toBool());
 }
 
 QString RosterTexts::markBoxName(const QString &name, const QString &artist)

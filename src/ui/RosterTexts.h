@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 
+class QAbstractItemModel;
 class QQmlEngine;
 class QJSEngine;
 
@@ -51,6 +52,9 @@ public:
     // stands, "001 · NAME · ARTIST · MARKED"; an empty artist is left out.
     Q_INVOKABLE static QString rowSpoken(int index, const QString &name, const QString &artist, bool absent,
                                          Strike::Kind strikeState, bool executing, bool marked);
+    // The same for row `row` of a roster model (by its roles "name", "artist", "absent",
+    // "strikeState" and "marked"); empty past its end.
+    Q_INVOKABLE static QString rowSpokenAt(QAbstractItemModel *model, int row, bool executing);
     // A mark box's name: the subject and its artist, "NAME · ARTIST", or the name alone.
     Q_INVOKABLE static QString markBoxName(const QString &name, const QString &artist);
 

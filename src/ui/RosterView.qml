@@ -23,6 +23,16 @@ Rectangle {
         ? RosterTexts.runSummary(Engine.currentSentence, Engine.markedTrackCount, Engine.struckCount, Engine.stayedCount)
         : ""
     onRunSummaryChanged: if (executing) Herald.tell(runSummary)
+    // The run's line as assistive technology reads it: renewed as often as it is told, not at
+    // every row, so that a long run does not flood the reader with its changes.
+    property string heardRunLine: ""
+    Connections {
+        target: Herald
+        function onTold() {
+            if (view.executing)
+                view.heardRunLine = RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+        }
+    }
 
     // The seal's completion gives the focus to HALT, once the writ has closed and handed it back.
     onExecutingChanged: {
@@ -144,6 +154,12 @@ Rectangle {
             currentIndex: 0
             Accessible.role: Accessible.List
             Accessible.name: "Roster of the condemned"
+
+            // What a reader hears for a row, made or not (assistive technology counts every row).
+            function spokenRow(row) {
+                const model = Engine.rosterModel
+                return RosterTexts.rowSpokenAt(model, row, view.executing)
+            }
 
             // The row of the sentence last followed; the view follows the next one only while that
             // row is in sight, so a user who scrolls away during a run is left where they went.
@@ -370,7 +386,7 @@ Rectangle {
                     color: Theme.blood
                 }
                 Accessible.role: Accessible.ProgressBar
-                Accessible.name: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+                Accessible.name: view.heardRunLine
                 Accessible.description: progress.timeLeft
                 Accessible.ignored: !visible
             }
@@ -442,6 +458,7 @@ Rectangle {
                     text: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
                     size: 12
                     color: Theme.blood
+                    Accessible.name: view.heardRunLine
                 }
                 AxwrightButton {
                     id: haltButton

@@ -134,7 +134,16 @@ void AtspiClient::received(const QDBusMessage &message)
     event.value = arguments.value(1).toInt();
     event.source = Ref{message.service(), message.path()};
     m_events << event;
-    ask(m_events.size() - 1);
+    // A reader asks about what it will speak: the focus, what shows or is checked, values, names of
+    // what is shown; the rest it only counts.
+    const bool spoken = event.kind == QLatin1String("Focus")
+        || (event.kind == QLatin1String("StateChanged")
+            && (event.detail == QLatin1String("showing") || event.detail == QLatin1String("checked")))
+        || (event.kind == QLatin1String("PropertyChange") && event.detail == QLatin1String("accessible-value"));
+    if (spoken)
+        ask(m_events.size() - 1);
+    else
+        m_events.last().answers = 5;
 }
 
 void AtspiClient::ask(qsizetype index)

@@ -93,7 +93,8 @@ Item {
         Qt.callLater(() => { // qmllint disable type
             const back = content.returnFocus
             content.returnFocus = null
-            if (back && back.visible && back.enabled && Engine.phaseKind !== Phase.Executing)
+            const sealed = content.ceremony && content.ceremony.sealed
+            if (back && back.visible && back.enabled && !sealed && Engine.phaseKind !== Phase.Executing)
                 back.forceActiveFocus(Qt.OtherFocusReason)
         })
     }
