@@ -120,7 +120,15 @@ public:
         return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
     }
 
-    [[nodiscard]] QAccessible::Role role() const override { return m_item ? roleOf(attachedOf(m_item)) : QAccessible::NoRole; }
+    [[nodiscard]] QAccessible::Role role() const override
+    {
+        if (!m_item)
+            return QAccessible::NoRole;
+        // Qt Quick 6.4 gives a menu bar's titles the role of the bar itself.
+        if (m_item->inherits("QQuickMenuBarItem"))
+            return QAccessible::MenuItem;
+        return roleOf(attachedOf(m_item));
+    }
 
     [[nodiscard]] QAccessible::State state() const override
     {
@@ -136,7 +144,8 @@ public:
         state.focusable = flag(attached, "focusable") || m_item->activeFocusOnTab();
         state.focused = m_item->hasActiveFocus();
         state.invisible = !shown();
-        state.disabled = !m_item->isEnabled();
+        // Behind an open modal sheet or alert a control is out of reach, and says so.
+        state.disabled = !m_item->isEnabled() || (shown() && behindAModalPopup(m_item));
         return state;
     }
 

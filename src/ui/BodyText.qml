@@ -18,6 +18,8 @@ Text {
     elide: Text.ElideNone
     color: Theme.bone
     Accessible.role: Accessible.StaticText
+    // Read, not reached: only controls take the focus.
+    Accessible.focusable: false
     Accessible.name: text
     Accessible.ignored: !visible
 }

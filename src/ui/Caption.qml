@@ -20,6 +20,8 @@ Text {
     font.letterSpacing: kerning
     color: Theme.ash
     Accessible.role: Accessible.StaticText
+    // Read, not reached: only controls take the focus.
+    Accessible.focusable: false
     Accessible.name: text
     Accessible.ignored: !visible
 

@@ -100,8 +100,9 @@ void Herald::tell(const QString &line)
 {
     if (line.trimmed().isEmpty())
         return;
-    const qint64 since = m_lastAt < 0 ? politeGap() : now() - m_lastAt;
+    const qint64 since = m_politeAt < 0 ? politeGap() : now() - m_politeAt;
     if (since >= politeGap() && !m_hasPending) {
+        m_politeAt = now();
         sendNow(line);
         return;
     }
@@ -130,19 +131,13 @@ void Herald::flush()
 {
     if (!m_hasPending)
         return;
-    const qint64 since = now() - m_lastAt;
-    if (since < politeGap()) {
-        // A line told at once meanwhile restarts the gap.
-        m_wait.start(int(politeGap() - since));
-        return;
-    }
     m_hasPending = false;
+    m_politeAt = now();
     sendNow(std::exchange(m_pending, QString()));
 }
 
 void Herald::sendNow(const QString &line)
 {
-    m_lastAt = now();
     m_last = line;
     ++m_count;
     QWindow *window = QGuiApplication::focusWindow();

@@ -63,7 +63,8 @@ private:
     QTimer m_wait;
     QString m_pending;
     bool m_hasPending = false;
-    qint64 m_lastAt = -1;
+    // When the last polite line went out: the gap is between polite lines.
+    qint64 m_politeAt = -1;
     QString m_last;
     int m_count = 0;
     // The latest notifications stay for a while, so a reader that asks about one after the event

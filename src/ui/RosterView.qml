@@ -41,6 +41,8 @@ Rectangle {
         else
             Herald.hush()
     }
+    // A summary still waiting speaks of a run this screen no longer shows.
+    Component.onDestruction: Herald.hush()
     function focusHalt() {
         if (view.executing && haltButton.visible)
             haltButton.forceActiveFocus(Qt.OtherFocusReason)

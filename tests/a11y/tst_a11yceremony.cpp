@@ -252,6 +252,7 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
     transcript(QStringLiteral("End"));
     m_keys.tap(XKeyboard::Tab);
     QTRY_VERIFY2(focusedOn(QStringLiteral("RE-READ THE BLOCK"), QStringLiteral("push button")), qPrintable(lastSpoken()));
+    const auto reread = focus()->source;
     transcript(QStringLiteral("Tab past the last row"));
     m_keys.tap(XKeyboard::Tab);
     QTRY_VERIFY2(focusedOn(QStringLiteral("DRAW UP THE WARRANT")), qPrintable(lastSpoken()));
@@ -307,6 +308,8 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
     m_keys.tap(XKeyboard::Space);
     QTRY_VERIFY2(focusedOn(QStringLiteral("Signature: type ") + phrase, QStringLiteral("text")), qPrintable(lastSpoken()));
     QVERIFY(m_reader.namedAncestors(focus()->source).contains(QStringLiteral("Writ of execution")));
+    // Behind the modal writ, the roster's controls say they cannot be used.
+    QVERIFY(!AtspiClient::has(m_reader.states(reread), AtspiClient::Sensitive));
     transcript(QStringLiteral("Tab, Tab, Space on DRAW UP THE WARRANT"));
 
     // A wrong phrase: Return is answered by the hint, told to the reader.
