@@ -22,7 +22,7 @@ Rectangle {
     readonly property string runSummary: executing
         ? RosterTexts.runSummary(Engine.currentSentence, Engine.markedTrackCount, Engine.struckCount, Engine.stayedCount)
         : ""
-    onRunSummaryChanged: if (executing) Herald.tell(runSummary)
+    onRunSummaryChanged: if (executing && Engine.currentSentence > 0) Herald.tell(runSummary)
     // The run's line as assistive technology reads it: renewed as often as it is told, not at
     // every row, so that a long run does not flood the reader with its changes.
     property string heardRunLine: ""
