@@ -443,6 +443,108 @@ QString PendingRowInterface::text(QAccessible::Text kind) const
     return list ? list->spokenRow(m_row) : QString();
 }
 
+// A line of text the office shows (its captions and body text): read, with its text for a reader's
+// review, but never reached: Qt Quick 6.4 reports every such line focusable, with an action that
+// focuses it, which a reader then offers as if it were a control.
+class LabelInterface final : public QAccessibleInterface, public QAccessibleTextInterface
+{
+public:
+    explicit LabelInterface(QQuickItem *item) : m_item(item) {}
+
+    [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
+    [[nodiscard]] QObject *object() const override { return m_item; }
+    [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        if (!m_item)
+            return nullptr;
+        auto *content = m_item->window() ? m_item->window()->contentItem() : nullptr;
+        for (auto *up = m_item->parentItem(); up; up = up->parentItem()) {
+            if (up == content)
+                return QAccessible::queryAccessibleInterface(m_item->window());
+            const auto *attached = attachedOf(up);
+            if (attached && !flag(attached, "ignored"))
+                return QAccessible::queryAccessibleInterface(up);
+        }
+        return nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        const auto *attached = m_item ? attachedOf(m_item) : nullptr;
+        if (!attached)
+            return {};
+        if (kind == QAccessible::Name)
+            return attached->property("name").toString();
+        if (kind == QAccessible::Description)
+            return attached->property("description").toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!m_item || !m_item->window())
+            return {};
+        const auto topLeft = m_item->window()->mapToGlobal(m_item->mapToScene(QPointF(0, 0)).toPoint());
+        return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
+    }
+    [[nodiscard]] QAccessible::Role role() const override
+    {
+        const auto role = m_item ? roleOf(attachedOf(m_item)) : QAccessible::NoRole;
+        return role == QAccessible::NoRole ? QAccessible::StaticText : role;
+    }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_item)
+            return state;
+        // Only a line the office itself gives the focus to (the verdict) says it can take it.
+        state.focusable = flag(attachedOf(m_item), "focusable");
+        state.focused = m_item->window() && m_item->window()->activeFocusItem() == m_item;
+        state.invisible = !m_item->isVisible() || !m_item->window() || !m_item->window()->isVisible();
+        state.readOnly = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
+    }
+
+    // The text, for review; nothing in it can be selected or moved through.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    [[nodiscard]] int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    [[nodiscard]] int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    [[nodiscard]] QString text(int start, int end) const override { return line().mid(start, end - start); }
+    [[nodiscard]] int characterCount() const override { return int(line().size()); }
+    [[nodiscard]] QRect characterRect(int) const override { return {}; }
+    [[nodiscard]] int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    [[nodiscard]] QString attributes(int, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    [[nodiscard]] QString line() const { return text(QAccessible::Name); }
+
+    QPointer<QQuickItem> m_item;
+};
+
+// The office's lines declare themselves (as its controls declare "usable") from the start.
+bool isLabel(QQuickItem *item)
+{
+    return item->metaObject()->indexOfProperty("heard") >= 0;
+}
+
 bool isControl(QQuickItem *item)
 {
     if (declaresUsable(item) || item->inherits("QQuickAbstractButton"))
@@ -466,6 +568,8 @@ QAccessibleInterface *controlFactory(const QString &, QObject *object)
     // Like the controls' "usable", the method says from the start what the item is.
     if (item->metaObject()->indexOfMethod("spokenRow(QVariant)") >= 0)
         return new ListInterface(item);
+    if (isLabel(item))
+        return new LabelInterface(item);
     if (!isControl(item))
         return nullptr;
     return new ControlInterface(item);

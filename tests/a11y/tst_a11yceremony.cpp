@@ -310,6 +310,24 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
     QVERIFY(m_reader.namedAncestors(focus()->source).contains(QStringLiteral("Writ of execution")));
     // Behind the modal writ, the roster's controls say they cannot be used.
     QVERIFY(!AtspiClient::has(m_reader.states(reread), AtspiClient::Sensitive));
+    // The lines of the window are read, not reached: none is focusable or offers to take the focus;
+    // the one focused object is the field.
+    int labels = 0;
+    int focused = 0;
+    const AtspiClient::Ref application{focus()->source.service, QStringLiteral("/org/a11y/atspi/accessible/root")};
+    for (const auto &object : m_reader.descendants(application)) {
+        const auto role = m_reader.role(object);
+        const auto states = m_reader.states(object);
+        if (AtspiClient::has(states, AtspiClient::Focused) && role != QLatin1String("dialog"))
+            ++focused;
+        if (role != QLatin1String("label"))
+            continue;
+        ++labels;
+        QVERIFY2(!AtspiClient::has(states, AtspiClient::Focusable), qPrintable(m_reader.name(object)));
+        QVERIFY2(m_reader.actions(object).isEmpty(), qPrintable(m_reader.name(object)));
+    }
+    QVERIFY(labels > 10);
+    QCOMPARE(focused, 1);
     transcript(QStringLiteral("Tab, Tab, Space on DRAW UP THE WARRANT"));
 
     // A wrong phrase: Return is answered by the hint, told to the reader.
