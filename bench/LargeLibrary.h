@@ -1,11 +1,10 @@
 #pragma once
 
 // A stand-in library of many tracks, every one in The Block in the order added, shared by the
-// benchmarks of the bridge and of the engine. Made once per run of a benchmark in a folder of its
+// benchmarks of the host and of the engine. Made once per run of a benchmark in a folder of its
 // own, filled by SQL in one transaction.
-#include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
-#include "music/standin/StandInHost.h"
+#include "music/standin/StandInMusic.h"
 #include "records/CondemnedTrack.h"
 
 #include <QList>
@@ -107,12 +106,10 @@ inline LargeLibrary &largeLibrary(qint64 tracks)
     return *library;
 }
 
-inline std::unique_ptr<MusicScripting> bridgeOn(const QString &path)
+// The stand-in's answers as its worker thread gives them, asked for here on the bench's own.
+inline std::unique_ptr<StandInMusic> standInOn(const QString &path)
 {
-    auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 5000));
-    if (!scripting)
-        qFatal("the script did not compile");
-    return scripting;
+    return std::make_unique<StandInMusic>(path, 5000);
 }
 
 } // namespace bench

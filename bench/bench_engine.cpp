@@ -1,9 +1,9 @@
 // The engine's own costs, each beside its floor in the same run:
 // - a read's settling (duplicates, arrangement, marks, the roster handed to the screens), the
-//   bridge's answer handed over as the office hands it, beside the keys' computation alone;
+//   host's answer handed over as the office hands it, beside the keys' computation alone;
 // - the first strike of a run on its own, and one strike's bookkeeping on a big roster;
 // - the seal up to the first strike, beside the roll's bytes written with the roll's protocol;
-// - a whole read of a million-track Block through the bridge, beside a bare SELECT of the same
+// - a whole read of a million-track Block through the host, beside a bare SELECT of the same
 //   columns building the same QStrings, with the memory it takes;
 // - a run of 200 strikes on a library of 100,000, beside 200 × (the pause + a durable DELETE).
 #include "DurableWrite.h"
@@ -16,10 +16,10 @@
 #include "engine/ExecutionEngine.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
 #include "music/standin/LibraryTrack.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "music/standin/StandInMusic.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,13 +35,10 @@
 // The engine's own steps, reached as the office reaches them.
 struct EngineBench
 {
-    static void landRead(ExecutionEngine &engine, Expected<QList<CondemnedTrack>, ScriptError> answer)
+    // What the engine does with a host's tracks once they are in: settled, then taken up.
+    static void landRead(ExecutionEngine &engine, QList<CondemnedTrack> tracks)
     {
-        engine.landRead(std::move(answer), EarlierChoices{});
-    }
-    static void giveBridge(ExecutionEngine &engine, std::unique_ptr<MusicScripting> bridge)
-    {
-        engine.m_scripting = std::move(bridge);
+        engine.applyRead(settleRead(std::move(tracks), engine.m_court ? engine.m_court->standing() : std::nullopt, EarlierChoices{}));
     }
 };
 
@@ -66,7 +63,7 @@ struct Office
 
 // A Block of `rows` tracks with one duplicate in fifty, under a warrant of `subjects` subjects
 // that name every tenth row while there are rows (nine in ten of them), the rest absent. The
-// texts are built afresh for every row, as the bridge builds them.
+// texts are built afresh for every row, as the host builds them.
 struct Fixture
 {
     QList<CondemnedTrack> block;
@@ -97,8 +94,8 @@ struct Fixture
         }
     }
 
-    // The rows as the bridge hands them over: a list of its own, in the bridge's answer.
-    [[nodiscard]] Expected<QList<CondemnedTrack>, ScriptError> answer() const
+    // The rows as a host hands them over: a list of its own.
+    [[nodiscard]] QList<CondemnedTrack> answer() const
     {
         auto rows = block;
         rows.detach();
@@ -233,7 +230,7 @@ void waitUntil(const std::function<bool()> &done)
 }
 
 // From the completed seal to the first strike's bookkeeping: the list of the condemned, the roll
-// written and synced, the run begun, the first subject struck. The run's pause and the bridge's
+// written and synced, the run begun, the first subject struck. The run's pause and the host's
 // own strike are left out (they are the pause's and the library's).
 void sealToFirstStrike(benchmark::State &state)
 {
@@ -244,7 +241,7 @@ void sealToFirstStrike(benchmark::State &state)
         state.PauseTiming();
         auto engine = std::make_unique<ExecutionEngine>();
         engine->setOffice(&office.office);
-        EngineBench::giveBridge(*engine, bridgeOn(library.path));
+        engine->setHost(std::make_unique<StandInHost>(library.path, 5000));
         EngineBench::landRead(*engine, rows.answer());
         engine->setCeremonyShown(true);
         const QString first = engine->roster().first().persistentID;
@@ -276,7 +273,7 @@ void rollWriteFloor(benchmark::State &state)
     state.counters["roll_MiB"] = double(bytes.size()) / (1024.0 * 1024.0);
 }
 
-// A whole read: the bridge's readblock on the library, settled by the engine.
+// A whole read: the host's readblock on the library, settled by the engine.
 void wholeRead(benchmark::State &state)
 {
     auto &library = largeLibrary(state.range(0));
@@ -286,14 +283,12 @@ void wholeRead(benchmark::State &state)
         state.PauseTiming();
         auto engine = std::make_unique<ExecutionEngine>();
         engine->setOffice(&office.office);
-        auto bridge = bridgeOn(library.path);
-        auto *scripting = bridge.get();
-        EngineBench::giveBridge(*engine, std::move(bridge));
+        auto scripting = standInOn(library.path);
         resetPeak();
         const double before = statusMiB("VmRSS:");
         const qint64 heapBefore = heapInUse();
         state.ResumeTiming();
-        EngineBench::landRead(*engine, scripting->readBlock());
+        EngineBench::landRead(*engine, scripting->readBlock().tracks);
         state.PauseTiming();
         if (engine->rosterCount() != library.count) {
             state.SkipWithError("the Block was not read whole");
@@ -308,8 +303,8 @@ void wholeRead(benchmark::State &state)
     state.counters["held_bytes_per_row"] = held;
 }
 
-// Its floor: the same columns straight from SQLite, opened as the bridge opens the library, each
-// row turned into the roster's record with the same texts the bridge gives.
+// Its floor: the same columns straight from SQLite, opened as the host opens the library, each
+// row turned into the roster's record with the same texts the host gives.
 void selectFloor(benchmark::State &state)
 {
     auto &library = largeLibrary(state.range(0));
@@ -356,7 +351,7 @@ void selectFloor(benchmark::State &state)
 constexpr qint64 strikeLibrary = 100000;
 constexpr int runLength = 200;
 
-// A run of 200 strikes through the engine and the bridge: seal, roll, pauses, strikes, disposition.
+// A run of 200 strikes through the engine and the host: seal, roll, pauses, strikes, disposition.
 void strikeRun(benchmark::State &state)
 {
     auto &library = largeLibrary(strikeLibrary);
@@ -365,7 +360,7 @@ void strikeRun(benchmark::State &state)
         state.PauseTiming();
         auto engine = std::make_unique<ExecutionEngine>();
         engine->setOffice(&office.office);
-        EngineBench::giveBridge(*engine, bridgeOn(library.path));
+        engine->setHost(std::make_unique<StandInHost>(library.path, 5000));
         const auto subjects = library.nextSubjects(runLength);
         QSet<QString> marked;
         for (const auto &track : subjects)

@@ -1,5 +1,5 @@
 // The music folder on a large Block, each case beside its floor in the same run:
-// - reading a Block of 10,000 tagged files through the bridge, beside TagLib alone reading the
+// - reading a Block of 10,000 tagged files through the host, beside TagLib alone reading the
 //   same files' tags and lengths into the same QStrings (the goal: within 1.3 times the floor);
 // - one strike in that folder (the tags checked, the file to the Trash, the playlist rewritten
 //   and synced), beside a bare rename of a file into the Trash folder;
@@ -7,8 +7,7 @@
 //   the playlist's last rewrite at the run's end included, beside 200 times the same pause and
 //   one move into the Trash (its record written and synced, then the rename) of a file of the
 //   same folder (the goal: within 1.2 times the floor).
-#include "music/MusicScripting.h"
-#include "music/folder/FolderHost.h"
+#include "music/folder/FolderMusic.h"
 #include "music/folder/FolderRoot.h"
 #include "music/folder/FreedesktopTrash.h"
 #include "music/folder/VerifiedFile.h"
@@ -79,13 +78,13 @@ LargeFolder &largeFolder()
     return folder;
 }
 
-void readBlockThroughBridge(benchmark::State &state)
+void readBlockOnTheLibrary(benchmark::State &state)
 {
     LargeFolder &large = largeFolder();
-    auto scripting = MusicScripting::create(std::make_unique<FolderHost>(large.folder));
+    auto scripting = std::make_unique<FolderMusic>(large.folder);
     for (auto _ : state) {
         auto read = scripting->readBlock();
-        if (!read || read.value().size() != blockSize)
+        if (read.kind != BlockRead::Kind::Tracks || read.tracks.size() != blockSize)
             state.SkipWithError("the Block was not read whole");
         benchmark::DoNotOptimize(read);
     }
@@ -121,20 +120,20 @@ void tagLibFloor(benchmark::State &state)
 void strikeOne(benchmark::State &state)
 {
     LargeFolder &large = largeFolder();
-    auto scripting = MusicScripting::create(std::make_unique<FolderHost>(large.folder));
+    auto scripting = std::make_unique<FolderMusic>(large.folder);
     const auto read = scripting->readBlock();
-    if (!read) {
+    if (read.kind != BlockRead::Kind::Tracks) {
         state.SkipWithError("The Block could not be read");
         return;
     }
     int next = 0;
     for (auto _ : state) {
-        if (next >= read.value().size()) {
+        if (next >= read.tracks.size()) {
             state.SkipWithError("no track left to strike");
             break;
         }
-        const auto struck = scripting->strike(read.value().at(next++));
-        if (!struck || struck.value() != MusicScripting::StrikeOutcome::Struck)
+        const auto struck = scripting->strike(read.tracks.at(next++));
+        if (struck.kind != StrikeAnswer::Kind::Struck)
             state.SkipWithError("a strike failed");
     }
 }
@@ -207,23 +206,23 @@ RunFolder &runFolder()
     return folder;
 }
 
-// The run through the bridge: the Block read beforehand (not timed), then 200 strikes with the
+// The run through the folder's own logic: the Block read beforehand (not timed), then 200 strikes with the
 // pause between them and the host's end, which writes the playlist's last rewrite.
 void strikeRunInALargeBlock(benchmark::State &state)
 {
     RunFolder &run = runFolder();
     for (auto _ : state) {
         state.PauseTiming();
-        auto scripting = MusicScripting::create(std::make_unique<FolderHost>(run.folder));
+        auto scripting = std::make_unique<FolderMusic>(run.folder);
         const auto read = scripting->readBlock();
-        if (!read || read.value().size() != runBlockSize - runStrikes) {
+        if (read.kind != BlockRead::Kind::Tracks || read.tracks.size() != runBlockSize - runStrikes) {
             state.SkipWithError("The Block could not be read");
             return;
         }
         state.ResumeTiming();
         for (int i = 0; i < runStrikes; ++i) {
-            const auto struck = scripting->strike(read.value().at(i));
-            if (!struck || struck.value() != MusicScripting::StrikeOutcome::Struck)
+            const auto struck = scripting->strike(read.tracks.at(i));
+            if (struck.kind != StrikeAnswer::Kind::Struck)
                 state.SkipWithError("a strike failed");
             std::this_thread::sleep_for(pause);
         }
@@ -249,7 +248,7 @@ void pauseAndTrashMoveFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(readBlockThroughBridge)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(readBlockOnTheLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(tagLibFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(strikeOne)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(renameIntoTrashFloor)->Unit(benchmark::kMillisecond)->Iterations(200);

@@ -1,13 +1,12 @@
-// The Music bridge on large libraries, each case beside its floor in the same run:
-// - reading The Block (100,000 and 1,000,000 tracks) through the bridge, beside a bare SELECT of
-//   the same rows on a connection opened as the bridge opens it, building the same QStrings;
+// The stand-in Music on large libraries, each case beside its floor in the same run:
+// - reading The Block (100,000 and 1,000,000 tracks) through the host, beside a bare SELECT of
+//   the same rows on a connection opened as the host opens it, building the same QStrings;
 // - one strike in a library of 100,000, beside one durable DELETE of a track on a kept connection;
 // - a run of 200 strikes, beside 200 durable DELETEs.
 #include "LargeLibrary.h"
-#include "music/MusicScripting.h"
 #include "music/standin/LibraryTrack.h"
 #include "music/standin/MusicLibrary.h"
-#include "music/standin/StandInHost.h"
+#include "music/standin/StandInMusic.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -26,27 +25,27 @@ qint64 heapInUse()
     return qint64(info.uordblks + info.hblkhd);
 }
 
-void readBlockThroughBridge(benchmark::State &state)
+void readBlockOnTheLibrary(benchmark::State &state)
 {
     auto &library = largeLibrary(state.range(0));
-    auto scripting = bridgeOn(library.path);
+    auto scripting = standInOn(library.path);
     qint64 heldPerRow = 0;
     for (auto _ : state) {
         const qint64 before = heapInUse();
         auto read = scripting->readBlock();
-        if (!read || read.value().size() != library.count) {
+        if (read.kind != BlockRead::Kind::Tracks || read.tracks.size() != library.count) {
             state.SkipWithError("the Block was not read whole");
             break;
         }
         heldPerRow = (heapInUse() - before) / library.count;
-        benchmark::DoNotOptimize(read.value().constData());
+        benchmark::DoNotOptimize(read.tracks.constData());
     }
     state.counters["held_bytes_per_row"] = double(heldPerRow);
     state.SetItemsProcessed(state.iterations() * library.count);
 }
 
-// The floor: the same rows straight from SQLite on a connection opened once, as the bridge keeps
-// its own, each turned into the roster's record with the same texts the bridge gives.
+// The floor: the same rows straight from SQLite on a connection opened once, as the host keeps
+// its own, each turned into the roster's record with the same texts the host gives.
 void selectFloor(benchmark::State &state)
 {
     auto &library = largeLibrary(state.range(0));
@@ -89,7 +88,7 @@ void selectFloor(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * library.count);
 }
 
-bool strikeNext(MusicScripting &scripting, LargeLibrary &library, benchmark::State &state)
+bool strikeNext(StandInMusic &scripting, LargeLibrary &library, benchmark::State &state)
 {
     const auto subject = library.nextSubject();
     if (!subject) {
@@ -97,20 +96,20 @@ bool strikeNext(MusicScripting &scripting, LargeLibrary &library, benchmark::Sta
         return false;
     }
     const auto struck = scripting.strike(*subject);
-    if (!struck || struck.value() != MusicScripting::StrikeOutcome::Struck) {
+    if (struck.kind != StrikeAnswer::Kind::Struck) {
         state.SkipWithError("the strike did not land");
         return false;
     }
     return true;
 }
 
-// A bridge that has answered once already, as the engine's has by the time it strikes.
-std::unique_ptr<MusicScripting> warmBridgeOn(const QString &path)
+// A host that has answered once already, as the engine's has by the time it strikes.
+std::unique_ptr<StandInMusic> warmStandInOn(const QString &path)
 {
-    auto scripting = bridgeOn(path);
+    auto scripting = standInOn(path);
     const CondemnedTrack stranger{QStringLiteral("0123456789ABCDEF"), QStringLiteral("N"), QStringLiteral("A"), {}, 0, {}, {}, {}};
-    if (scripting->strike(stranger).value() != MusicScripting::StrikeOutcome::AlreadyGone)
-        qFatal("the bridge did not answer");
+    if (scripting->strike(stranger).kind != StrikeAnswer::Kind::AlreadyGone)
+        qFatal("the host did not answer");
     return scripting;
 }
 
@@ -154,11 +153,11 @@ struct DurableDelete
 constexpr qint64 strikeLibrary = 100000;
 constexpr int runLength = 200;
 
-// One verified deletion through the bridge, the library's own durable transaction included.
+// One verified deletion through the host, the library's own durable transaction included.
 void strikeOne(benchmark::State &state)
 {
     auto &library = largeLibrary(strikeLibrary);
-    auto scripting = warmBridgeOn(library.path);
+    auto scripting = warmStandInOn(library.path);
     for (auto _ : state) {
         if (!strikeNext(*scripting, library, state))
             break;
@@ -179,7 +178,7 @@ void durableDeleteFloor(benchmark::State &state)
 void strikeRun(benchmark::State &state)
 {
     auto &library = largeLibrary(strikeLibrary);
-    auto scripting = warmBridgeOn(library.path);
+    auto scripting = warmStandInOn(library.path);
     for (auto _ : state) {
         for (int i = 0; i < runLength; ++i) {
             if (!strikeNext(*scripting, library, state))
@@ -202,9 +201,9 @@ void durableDeleteRunFloor(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(readBlockThroughBridge)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(readBlockOnTheLibrary)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(selectFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(readBlockThroughBridge)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(readBlockOnTheLibrary)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(selectFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(strikeOne)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(durableDeleteFloor)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -1,22 +1,46 @@
-# One static library per area of the program, built from every .cpp in its folders,
-# so that adding a file never means editing a shared list.
+# The include root of a target, made in the build folder: for each area it may include (a folder
+# of src/, written as includes name it: "engine", "music/standin") links to that area's own headers,
+# and for each single header it may include ("platform/Workspace.h") a link to that file alone. A
+# header of any other area is simply not there, so including it fails to compile.
+function(axwright_include_root target)
+    cmake_parse_arguments(ARG "" "" "AREAS;HEADERS" ${ARGN})
+    set(root ${CMAKE_BINARY_DIR}/include/${target})
+    file(REMOVE_RECURSE ${root})
+    set(headers ${ARG_HEADERS})
+    foreach(area IN LISTS ARG_AREAS)
+        file(GLOB found RELATIVE ${PROJECT_SOURCE_DIR}/src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${area}/*.h)
+        list(APPEND headers ${found})
+    endforeach()
+    foreach(header IN LISTS headers)
+        get_filename_component(folder ${root}/${header} DIRECTORY)
+        file(MAKE_DIRECTORY ${folder})
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${header} ${root}/${header} SYMBOLIC)
+    endforeach()
+    file(MAKE_DIRECTORY ${root})
+    set(axwright_root ${root} PARENT_SCOPE)
+endfunction()
+
+# One static library per area of the program, built from every .cpp in its folders, so that adding
+# a file never means editing a shared list. It sees its own folders, the areas and headers named
+# (SEES, HEADERS), and what the libraries it links to see; nothing else of src/.
 function(axwright_area_library target)
-    cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;SEES;HEADERS;LIBS" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
         list(APPEND sources ${found})
     endforeach()
+    axwright_include_root(${target} AREAS ${ARG_DIRS} ${ARG_SEES} HEADERS ${ARG_HEADERS})
     set(compiled ${sources})
     list(FILTER compiled INCLUDE REGEX "\\.cpp$")
     if(compiled)
         add_library(${target} STATIC ${sources})
-        target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_include_directories(${target} PUBLIC ${axwright_root})
         target_link_libraries(${target} PUBLIC ${ARG_LIBS})
     else()
         # An area whose code is all in headers so far.
-        add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        add_library(${target} INTERFACE ${sources})
+        target_include_directories(${target} INTERFACE ${axwright_root})
         target_link_libraries(${target} INTERFACE ${ARG_LIBS})
     endif()
 endfunction()

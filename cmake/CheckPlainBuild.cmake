@@ -1,11 +1,11 @@
 # A plain build of the office, configured from scratch with the packages only the suite and the
-# benchmarks use hidden from it (Qt Test, Qt HttpServer, Google Benchmark): it must configure all
+# benchmarks use hidden from it (Qt Test, Google Benchmark): it must configure all
 # the same, with neither the suite nor the benchmarks switched on.
 #   cmake -DSOURCE_DIR=… -DWORK_DIR=… -P CheckPlainBuild.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G Ninja
-            -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6HttpServer=ON
+            -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON
             -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)

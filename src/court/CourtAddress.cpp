@@ -10,8 +10,6 @@ QUrl configuredBaseURL()
     return QUrl(configured.isEmpty() ? QString::fromLatin1(defaultBaseURL) : configured, QUrl::StrictMode);
 }
 
-namespace {
-
 bool isLoopbackHost(const QString &host)
 {
     // QUrl hands hosts back lower-cased and IPv6 addresses without their brackets.
@@ -20,8 +18,6 @@ bool isLoopbackHost(const QString &host)
     QHostAddress address;
     return address.setAddress(host) && address.isLoopback();
 }
-
-} // namespace
 
 bool isPermitted(const QUrl &base)
 {

@@ -15,6 +15,9 @@ inline constexpr auto defaultBaseURL = "https://court.cantorex.app";
 // AXWRIGHT_COURT_URL when set and not empty, else the built-in court.
 [[nodiscard]] QUrl configuredBaseURL();
 
+// True for a host (as QUrl hands it back) of this machine's loopback: 127.0.0.0/8, ::1 or "localhost".
+[[nodiscard]] bool isLoopbackHost(const QString &host);
+
 // True for an https URL with a host, or an http or https URL whose host is 127.0.0.0/8, ::1 or
 // "localhost". False for everything else, including URLs that do not parse.
 [[nodiscard]] bool isPermitted(const QUrl &base);

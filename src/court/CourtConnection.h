@@ -1,26 +1,29 @@
 #pragma once
 
-#include "court/AnswerReader.h"
+#include "court/AnswerChecks.h"
 #include "court/CourtAnswer.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <coroutine>
 #include <memory>
 #include <optional>
 
-class QTcpSocket;
+class CourtLink;
 
-// One exchange with the court on a connection of its own: one request written, one answer read,
-// then the connection is closed. Nothing is ever sent a second time and no connection is reused,
-// so a court that drops the line sees exactly one request per attempt. Plain http (loopback
-// courts only) or https with the peer verified as Qt verifies it; never through a proxy; no
-// redirect followed. The whole exchange is bounded by the request's time-out, and the answer by
-// AnswerReader's bounds as it arrives.
+// One exchange with the court, carried by libcurl on CourtLink's multi handle: one request sent on a
+// fresh connection that is closed afterwards, one answer read. Nothing is ever sent a second time
+// and no connection is reused, so a court that drops the line sees exactly one request per
+// attempt. http (loopback courts only) or https (TLS 1.2 or later, the peer verified against the
+// system's authorities and the URL's host); no redirect followed; the name's addresses raced as
+// curl races them. A loopback court is reached directly; any other through the proxy curl's
+// https_proxy and no_proxy conventions name, if any. The whole exchange is bounded by the request's
+// time-out, the answer by AnswerChecks' bounds as it arrives.
 //
 // The connection deletes itself once it is over. Made with an owner, it ends (with no answer)
 // when the owner goes away.
@@ -55,6 +58,9 @@ public:
     // Without a time-out of its own a request is bounded by this one.
     static constexpr int defaultTimeoutMs = 30000;
 
+    // What the office calls itself on every request: "Axwright/<version>".
+    [[nodiscard]] static QByteArray userAgent();
+
     explicit CourtConnection(QObject *owner = nullptr);
     ~CourtConnection() override;
 
@@ -65,18 +71,25 @@ public:
     [[nodiscard]] bool isFinished() const { return m_outcome->answer.has_value(); }
 
 private:
-    void open(const QUrl &url);
-    void writeRequest();
-    void readAnswer();
-    void lineClosed();
+    friend class CourtLink;
+    struct Transfer;
+
+    bool start(const QNetworkRequest &request, const QByteArray &verb);
+    // Curl has ended the transfer with this CURLcode.
+    void transferDone(int code);
     void deadlineReached();
     void finish(CourtAnswer answer);
+    static size_t onHeader(char *bytes, size_t size, size_t count, void *connection);
+    static size_t onBody(char *bytes, size_t size, size_t count, void *connection);
 
     std::shared_ptr<Outcome> m_outcome = std::make_shared<Outcome>();
-    QTcpSocket *m_socket = nullptr;
-    QByteArray m_request;
-    AnswerReader m_reader;
+    std::unique_ptr<Transfer> m_transfer;
+    QPointer<CourtLink> m_link;
+    QByteArray m_body;
+    AnswerChecks m_checks;
     QDeadlineTimer m_deadline;
     QTimer m_timer;
+    int m_timeoutMs = defaultTimeoutMs;
+    bool m_started = false;
     bool m_dying = false;
 };

@@ -12,7 +12,7 @@ class QObject;
 namespace CourtExchange {
 
 // Sends one request with verb and body on a connection of its own and waits for its end (see
-// CourtConnection): the request's URL, raw headers and transfer time-out are what is used. With
+// CourtConnection, on libcurl): the request's URL, raw headers and transfer time-out are what is used. With
 // an owner, the exchange ends with no answer when the owner goes away first, so the wait always
 // ends; without one it runs to its own end.
 QCoro::Task<CourtAnswer> send(QObject *owner, QNetworkRequest request, QByteArray verb, QByteArray body = {});

@@ -5,7 +5,6 @@
 #include "court/CourtLog.h"
 #include "court/CourtToken.h"
 #include "court/TokenStore.h"
-#include "records/DemoFlag.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -25,6 +24,10 @@ constexpr auto jsonType = "application/json";
 
 const auto faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
 const auto faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
+// A wrong clock, an intercepting proxy or a network that answers in the court's name: the line
+// works, but the court's certificate did not hold.
+const auto faultUntrusted =
+    QStringLiteral("THE COURT'S CERTIFICATE WAS NOT TRUSTED. CHECK THIS MACHINE'S CLOCK AND ITS NETWORK.");
 const auto faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
 const auto faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
 const auto faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");
@@ -80,20 +83,13 @@ QCoro::Task<> deliverReport(QNetworkRequest request, QByteArray body, std::chron
 
 } // namespace
 
-WarrantOffice &WarrantOffice::shared()
-{
-    // Kept until the process ends, like the store it reads.
-    static auto *office = new WarrantOffice(new TokenStore());
-    return *office;
-}
-
 WarrantOffice::WarrantOffice(TokenStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_baseURL(courtBaseURL())
 {
     // A store that answers at once (the private file) has set the token before this returns.
-    if (!AxwrightDemo::isActive() && m_store)
+    if (m_store)
         loadToken();
 }
 
@@ -251,11 +247,18 @@ QCoro::Task<> WarrantOffice::settleClaim(CourtAnswer answer)
 {
     switch (answer.kind) {
     case CourtAnswer::Kind::NoAnswer:
-        qCWarning(lcCourt, "The claim of a code failed: the court did not answer.");
+        qCWarning(lcCourt, "The claim of a code failed: the court did not answer (%s).",
+                  answer.reason.isEmpty() ? "no reason given" : answer.reason.constData());
         setFault(faultNoAnswer);
         co_return;
+    case CourtAnswer::Kind::Untrusted:
+        qCWarning(lcCourt, "The claim of a code failed: the court's certificate was not trusted (%s); nothing was sent.",
+                  answer.reason.constData());
+        setFault(faultUntrusted);
+        co_return;
     case CourtAnswer::Kind::NotHttp:
-        qCWarning(lcCourt, "The claim of a code failed: the court's answer is not HTTP.");
+        qCWarning(lcCourt, "The claim of a code failed: the court's answer is not HTTP%s%s%s.",
+                  answer.reason.isEmpty() ? "" : " (", answer.reason.constData(), answer.reason.isEmpty() ? "" : ")");
         setFault(faultRefused);
         co_return;
     case CourtAnswer::Kind::Http:
@@ -319,7 +322,7 @@ void WarrantOffice::release()
     setToken(std::nullopt);
     setStanding(std::nullopt);
     setFault(std::nullopt);
-    if (!AxwrightDemo::isActive() && m_store)
+    if (m_store)
         m_store->remove();
 }
 
@@ -333,6 +336,11 @@ void WarrantOffice::restoreAfterDemonstration()
     setStanding(std::nullopt);
     setFault(std::nullopt);
     startRefresh();
+}
+
+TokenStore *WarrantOffice::setStore(TokenStore *store)
+{
+    return std::exchange(m_store, store);
 }
 
 void WarrantOffice::swearCode(const QString &code)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "court/Court.h"
 #include "court/Warrant.h"
 
 #include <QObject>
@@ -17,8 +18,8 @@ class TokenStore;
 struct CourtAnswer;
 
 // The office's side of the pairing with the court: the token, the standing warrant, the faults,
-// and the report of service. One shared instance; main thread only.
-class WarrantOffice : public QObject
+// and the report of service. Made once at start-up; main thread only.
+class WarrantOffice : public QObject, public Court
 {
     Q_OBJECT
     // The token itself never reaches the screens; they only need to know whether one is held.
@@ -39,14 +40,12 @@ public:
         std::chrono::milliseconds reportRetryDelay{4000};
     };
 
-    static WarrantOffice &shared();
-
-    // An office of its own, for tests: its own token store and court address.
+    // Reads the token from the store, if it is given one; without a store nothing is kept.
     explicit WarrantOffice(TokenStore *store, QObject *parent = nullptr);
     ~WarrantOffice() override;
 
     [[nodiscard]] std::optional<QString> token() const { return m_token; }
-    [[nodiscard]] std::optional<Warrant> standing() const { return m_standing; }
+    [[nodiscard]] std::optional<Warrant> standing() const override { return m_standing; }
     [[nodiscard]] std::optional<QString> fault() const { return m_fault; }
     [[nodiscard]] bool swearing() const { return m_swearing; }
     // True while the token is being read from the store (at creation, after a demonstration);
@@ -59,11 +58,14 @@ public:
     [[nodiscard]] QString faultText() const { return m_fault.value_or(QString()); }
     [[nodiscard]] bool hasFault() const { return m_fault.has_value(); }
 
-    QCoro::Task<> refresh();
+    QCoro::Task<> refresh() override;
     QCoro::Task<> swear(QString code);
-    void reportServed(int struck);
+    void reportServed(int struck) override;
     Q_INVOKABLE void release();
     Q_INVOKABLE void restoreAfterDemonstration();
+    // The store the token is kept in; none keeps nothing (a demonstration sets the office's own
+    // aside). Returns the one it replaces; the token held stays as it is.
+    TokenStore *setStore(TokenStore *store);
 
     // For the screens: start a claim or a refresh without awaiting it.
     Q_INVOKABLE void swearCode(const QString &code);

@@ -2,7 +2,7 @@
 
 #include "court/Warrant.h"
 #include "records/CondemnedTrack.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 
 #include <QList>
 #include <QSet>

@@ -1,13 +1,13 @@
 #include "engine/ExecutionEngine.h"
 
 #include "court/WarrantOffice.h"
-#include "demo/AxwrightDemo.h"
-#include "records/DemoFlag.h"
 #include "engine/EngineLog.h"
 #include "engine/Pause.h"
 #include "engine/RosterModel.h"
 #include "engine/StayedModel.h"
-#include "music/MusicScripting.h"
+#include "engine/WithinTime.h"
+#include "music/MusicVoice.h"
+#include "music/WorkerThread.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
 
@@ -23,49 +23,61 @@ using StrikeState = CondemnedTrack::StrikeState;
 namespace {
 
 constexpr auto readPause = 30ms;
-constexpr auto strikePause = 30ms;
-constexpr auto pantomimePause = 360ms;
 
 const QString unverified = QStringLiteral("THE SUBJECT COULD NOT BE VERIFIED");
 const QString refused = QStringLiteral("MUSIC REFUSED THE ORDER");
 const QString unverifiedReason = QStringLiteral("The subject at that key wore another name. The axe was stayed.");
 const QString refusedReason = QStringLiteral("Music refused the order.");
+const QString timedOutMessage = QStringLiteral("AppleEvent timed out.");
 
 } // namespace
 
-ExecutionEngine &ExecutionEngine::shared()
-{
-    // Kept until the process ends, never destroyed behind a task's back.
-    static auto *engine = new ExecutionEngine;
-    return *engine;
-}
-
 ExecutionEngine::ExecutionEngine(QObject *parent)
     : QObject(parent), m_rosterModel(new RosterModel(m_roster, m_marked, this)),
+      m_settler(std::make_unique<WorkerThread>(QStringLiteral("roster arrangement"))),
       m_stayedModel(new StayedModel(m_tally.stayedLines(), this))
 {
     m_tally.setStayedModel(m_stayedModel);
 }
 
-ExecutionEngine::~ExecutionEngine()
+ExecutionEngine::~ExecutionEngine() = default;
+
+std::shared_ptr<MusicHost> ExecutionEngine::setHost(std::shared_ptr<MusicHost> host)
 {
-    if (m_pantomime)
-        m_pantomime->cancel();
+    auto before = std::exchange(m_host, std::move(host));
+    Q_EMIT hostChanged();
+    return before;
 }
 
-WarrantOffice &ExecutionEngine::office() const
+Court *ExecutionEngine::setCourt(Court *court)
 {
-    return m_office ? *m_office : WarrantOffice::shared();
+    return std::exchange(m_court, court);
 }
 
-void ExecutionEngine::setScriptingFactory(std::function<std::unique_ptr<MusicScripting>()> factory)
+RollWriter *ExecutionEngine::setRollWriter(RollWriter *writer)
 {
-    m_scriptingFactory = std::move(factory);
+    return std::exchange(m_rollWriter, writer ? writer : &m_diskRolls);
+}
+
+MusicVoice *ExecutionEngine::voice() const
+{
+    // Read by the screens, never written: the voice is the host's, made once.
+    return const_cast<MusicVoice *>(m_host ? &m_host->voice() : &MusicVoice::office());
+}
+
+bool ExecutionEngine::hasConsentSettings() const
+{
+    return m_host && m_host->consentSettingsPage().isValid();
+}
+
+bool ExecutionEngine::hasStruckPlace() const
+{
+    return m_host && m_host->struckPlace().isValid();
 }
 
 void ExecutionEngine::setOffice(WarrantOffice *office)
 {
-    m_office = office;
+    setCourt(office);
 }
 
 // ---- Fields and their notifications ------------------------------------------------------------
@@ -90,15 +102,16 @@ void ExecutionEngine::adoptRoster(QList<CondemnedTrack> roster, QSet<QString> ma
     m_rosterModel->beginRosterReset();
     auto rosterBefore = std::exchange(m_roster, std::move(roster));
     m_rosterWarrant = std::move(warrant);
+    QSet<QString> marksBefore;
     if (marksMoved)
-        m_marked = std::move(marked);
+        marksBefore = std::exchange(m_marked, std::move(marked));
     if (m_runSubjects && !m_runSubjects->ownCopies)
         m_runSubjects->take(rosterBefore);
-    if (rowIndex) {
-        m_rowOf = std::move(*rowIndex); // built by the read already
-    } else {
-        m_rowOf = Arrangement::rowsByID(m_roster);
-    }
+    RowIndex indexBefore = std::exchange(m_rowOf, rowIndex ? std::move(*rowIndex) : Arrangement::rowsByID(m_roster));
+    // A roster of a million rows takes a while to free: the settler does it, the window goes on.
+    m_settler->retire(std::move(rosterBefore));
+    m_settler->retire(std::move(marksBefore));
+    m_settler->retire(std::move(indexBefore));
     m_rowsDistinct = rowIndex != nullptr;
     recountTallies(marksFromRoster, rowIndex != nullptr);
     refreshMarkedRows();
@@ -189,9 +202,16 @@ void ExecutionEngine::seedState(QList<CondemnedTrack> roster, QSet<QString> mark
     adoptRoster(std::move(roster), std::move(marked), std::move(warrant), warrantNamedCount, false, nullptr);
 }
 
+std::chrono::milliseconds ExecutionEngine::setStrikePause(std::chrono::milliseconds pause)
+{
+    return std::exchange(m_strikePause, pause);
+}
+
 void ExecutionEngine::resetRunState()
 {
-    cancelPantomime();
+    // A run still under way is abandoned with the state it worked on.
+    ++m_runGeneration;
+    endRun();
     setCeremonyShown(false);
     setHaltRequested(false);
     setCurrentSentence(0);
@@ -303,14 +323,7 @@ void ExecutionEngine::presentCredentials()
 {
     if (!readsMayChangeThePhase())
         return;
-    // The demonstration never reaches for Music, not even to compile the script.
-    if (AxwrightDemo::isActive()) {
-        readBlock();
-        return;
-    }
-    if (!m_scripting)
-        m_scripting = m_scriptingFactory ? m_scriptingFactory() : nullptr;
-    if (m_scripting)
+    if (m_host)
         readBlock();
     else
         setPhase(Phase::consentWithheld(false));
@@ -327,91 +340,75 @@ bool ExecutionEngine::isLatestRead(quint64 generation) const
     return generation == m_readGeneration && m_phase == Phase::loading() && readsMayChangeThePhase();
 }
 
-void ExecutionEngine::seedDemonstration()
-{
-    const auto invented = AxwrightDemo::inventedState();
-    if (invented.capturing && invented.scene == QStringLiteral("frontispiece")) {
-        AxwrightDemo::startCapture();
-        return;
-    }
-    if (AxwrightDemo::isActive()) {
-        office().setToken(invented.token);
-        office().setStanding(invented.warrant);
-    }
-    seedState(invented.roster, invented.marked, invented.warrant, invented.warrantNamedCount);
-    resetRunState();
-    setPhase(Phase::roster());
-
-    if (invented.scene == QStringLiteral("executing")) {
-        const auto marked = markedTracks();
-        for (qsizetype i = 0; i < marked.size() && i < 4; ++i)
-            setStrikeState(CondemnedTrack::StrikeState::struck(), marked.at(i).persistentID);
-        setCurrentSentence(5);
-        setPhase(Phase::executing());
-    } else if (invented.scene == QStringLiteral("aftermath")) {
-        for (const auto &track : markedTracks())
-            setStrikeState(CondemnedTrack::StrikeState::struck(), track.persistentID);
-        setPhase(Phase::aftermath(false));
-    }
-    if (invented.capturing)
-        AxwrightDemo::startCapture();
-}
-
 void ExecutionEngine::readBlock()
 {
     if (!readsMayChangeThePhase())
         return;
-    // The demonstration reads nothing: every read seeds the invented roster afresh.
-    if (AxwrightDemo::isActive()) {
-        seedDemonstration();
-        return;
-    }
-    if (!m_scripting) {
+    if (!m_host) {
         presentCredentials();
         return;
     }
-    // The user's choices as they stand now, not when the read completes.
-    QSet<QString> reprieved;
-    for (const auto &track : m_roster) {
-        if (!m_marked.contains(track.persistentID))
-            reprieved.insert(track.persistentID);
-    }
     setPhase(Phase::loading());
-    readTask(++m_readGeneration, std::move(reprieved), m_marked);
+    // The user's choices as they stand now, not when the read completes; what was reprieved is
+    // worked out from them off the window's thread.
+    readTask(++m_readGeneration, m_roster, m_marked);
 }
 
-QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks)
+QCoro::Task<> ExecutionEngine::readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen)
 {
     const QPointer<ExecutionEngine> self(this);
     co_await Pause(readPause);
     if (!self || !isLatestRead(generation))
         co_return;
-    {
-        const QPointer<WarrantOffice> court(&office());
-        co_await court->refresh();
-    }
-    // Nothing of Music is touched once the demonstration has begun meanwhile.
-    if (!self || !m_scripting || AxwrightDemo::isActive() || !isLatestRead(generation))
+    if (m_court)
+        co_await m_court->refresh();
+    // Nothing of the library is touched once the office has moved on meanwhile.
+    const auto stillWanted = [&] { return self && m_host && isLatestRead(generation); };
+    if (!stillWanted())
         co_return;
-    landRead(m_scripting->readBlock(),
-             EarlierChoices{std::move(reprieved), std::move(previousMarks), m_rosterWarrant});
+    auto reading = m_host->readBlock();
+    BlockRead answer = co_await std::move(reading);
+    if (!stillWanted())
+        co_return;
+    if (answer.kind != BlockRead::Kind::Tracks) {
+        showReadFault(answer);
+        co_return;
+    }
+    // Named, not a temporary of the awaiting expression: what it holds lives in one place.
+    std::function<std::shared_ptr<ReadOutcome>()> settle =
+        [tracks = std::move(answer.tracks), standing = m_court ? m_court->standing() : std::nullopt, rosterThen = std::move(rosterThen),
+         marksThen = std::move(marksThen), warrantThen = m_rosterWarrant]() mutable {
+            QSet<QString> reprieved;
+            for (const auto &track : std::as_const(rosterThen)) {
+                if (!marksThen.contains(track.persistentID))
+                    reprieved.insert(track.persistentID);
+            }
+            rosterThen = {};
+            return std::make_shared<ReadOutcome>(settleRead(
+                std::move(tracks), standing, EarlierChoices{std::move(reprieved), std::move(marksThen), warrantThen}));
+        };
+    auto settling = m_settler->run<std::shared_ptr<ReadOutcome>>(std::move(settle));
+    const auto settled = co_await std::move(settling);
+    if (!stillWanted() || !settled)
+        co_return;
+    applyRead(std::move(*settled));
 }
 
-void ExecutionEngine::landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier)
+void ExecutionEngine::showReadFault(const BlockRead &answer)
 {
-    if (!answer) {
-        const auto &error = answer.error();
-        qCWarning(lcEngine, "Reading the Block failed with error %d: %s", error.number, qUtf8Printable(error.message));
-        if (error.number == ScriptError::eventNotPermitted)
-            setPhase(Phase::consentWithheld(false));
-        else if (error.number == ScriptError::noSuchObject)
-            setPhase(Phase::noBlock());
-        else
-            setPhase(Phase::readFailed(error.message));
-        return;
+    qCWarning(lcEngine, "Reading the Block failed with error %d: %s", answer.fault.number,
+              qUtf8Printable(answer.fault.message));
+    switch (answer.kind) {
+    case BlockRead::Kind::ConsentWithheld:
+        setPhase(Phase::consentWithheld(false));
+        break;
+    case BlockRead::Kind::NoBlock:
+        setPhase(Phase::noBlock());
+        break;
+    default:
+        setPhase(Phase::readFailed(answer.fault.message));
+        break;
     }
-    // Moved on, never copied: a copy would be detached, whole, by the settling below.
-    applyRead(settleRead(std::move(answer.value()), office().standing(), earlier));
 }
 
 void ExecutionEngine::applyRead(ReadOutcome outcome)
@@ -451,14 +448,51 @@ void ExecutionEngine::toggleRow(int row)
     toggle(m_roster.at(row));
 }
 
+void ExecutionEngine::markRange(int anchorRow, int row)
+{
+    const auto size = m_roster.size();
+    if (m_phase != Phase::roster() || anchorRow < 0 || row < 0 || anchorRow >= size || row >= size)
+        return;
+    const bool marking = m_marked.contains(m_roster.at(anchorRow).persistentID);
+    const auto [first, last] = std::minmax(anchorRow, row);
+    for (int at = first; at <= last; ++at) {
+        // Copied: a toggle may reach the roster's storage.
+        const CondemnedTrack track = m_roster.at(at);
+        if (!track.isAbsent() && m_marked.contains(track.persistentID) != marking)
+            toggle(track);
+    }
+}
+
 void ExecutionEngine::openMusic()
 {
+    if (!m_host)
+        return;
+    const LibraryPlace place = m_host->libraryPlace();
     auto &workspace = Workspace::instance();
-    const auto music = workspace.findApplication(QStringLiteral("com.apple.Music"));
-    if (!music.isEmpty())
-        workspace.openApplication(music);
-    else
-        qCWarning(lcEngine, "Music was not opened: no application named com.apple.Music is installed.");
+    // The file manager shows the folder with The Block selected where it can, else the folder itself.
+    if (!place.selected.isEmpty() && workspace.revealFile(place.selected))
+        return;
+    if (!place.folder.isEmpty())
+        workspace.openFolder(place.folder);
+}
+
+void ExecutionEngine::openConsentSettings()
+{
+    if (!m_host)
+        return;
+    const QUrl page = m_host->consentSettingsPage();
+    if (page.isValid())
+        Workspace::instance().openURL(page);
+}
+
+void ExecutionEngine::openStruckPlace()
+{
+    // Only what the aftermath's button offers: after a run, where something was struck.
+    if (!m_host || m_phase.kind() != Phase::aftermath(false).kind() || struckCount() == 0)
+        return;
+    const QUrl place = m_host->struckPlace();
+    if (place.isValid())
+        Workspace::instance().openURL(place);
 }
 
 // ---- The sentence run ----------------------------------------------------------------------------
@@ -472,21 +506,14 @@ void ExecutionEngine::sealCompleted()
     subjects->rows = markedRows();
     if (subjects->rows.isEmpty())
         return;
-    if (AxwrightDemo::isActive()) {
-        setRollError(std::nullopt);
-        setCeremonyShown(false);
-        setPhase(Phase::executing());
-        setHaltRequested(false);
-        setUnheardCount(0);
-        runDemonstration(markedTracks());
-        return;
-    }
     std::optional<QDateTime> byWarrant;
     if (m_rosterWarrant)
         byWarrant = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(m_rosterWarrant->issuedAt)));
 
     // Nothing is struck before the roll that names every subject is on disk.
-    auto written = MortuaryRoll::write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime());
+    const auto *spoken = voice();
+    auto written = m_rollWriter->write(m_roster, subjects->rows, byWarrant, QDateTime::currentDateTime(),
+                                       RollWording{spoken->rollLibrary(), spoken->rollReadmission()});
     if (!written) {
         qCWarning(lcEngine, "Nothing was struck. %s", qUtf8Printable(written.error()));
         setRollError(written.error());
@@ -500,13 +527,13 @@ void ExecutionEngine::sealCompleted()
     setHaltRequested(false);
     setUnheardCount(0);
     m_runSubjects = subjects;
-    run(RunOrders{std::move(subjects), written.value(), office().standing()});
+    run(RunOrders{std::move(subjects), written.value(), m_court ? m_court->standing() : std::nullopt});
 }
 
 void ExecutionEngine::run(RunOrders orders)
 {
-    if (!m_scripting) {
-        // No bridge, so nothing was heard; the roll still gets its disposition.
+    if (!m_host) {
+        // No library, so nothing was heard; the roll still gets its disposition.
         const int n = int(orders.subjects->size());
         setUnheardCount(n);
         if (orders.roll)
@@ -516,19 +543,24 @@ void ExecutionEngine::run(RunOrders orders)
         answerWaitingQuit();
         return;
     }
-    runTask(std::move(orders));
+    runTask(std::move(orders), ++m_runGeneration);
 }
 
 void ExecutionEngine::endRun()
 {
     m_runUnderWay = false;
     m_runSubjects.reset();
+    if (m_host)
+        m_host->runEnded();
 }
 
-QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
+QCoro::Task<> ExecutionEngine::runTask(RunOrders orders, quint64 generation)
 {
     const QPointer<ExecutionEngine> self(this);
-    MusicScripting *bridge = m_scripting.get();
+    // The host struck with is the run's to the end, whatever the engine is handed meanwhile.
+    const std::shared_ptr<MusicHost> host = m_host;
+    // An abandoned run says nothing more: no strike, no disposition, no report.
+    const auto abandoned = [&] { return !self || generation != m_runGeneration; };
     const auto &subjects = *orders.subjects;
     const int n = int(subjects.size());
     MortuaryRoll::Disposition done;
@@ -537,32 +569,36 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
         if (m_haltRequested)
             break;
         setCurrentSentence(i + 1);
-        co_await Pause(strikePause);
-        if (!self)
+        co_await Pause(m_strikePause);
+        if (abandoned())
             co_return;
         if (m_haltRequested)
             break;
         // A copy of one subject: what the strike's signals set in motion cannot pull it away.
         const CondemnedTrack track = subjects.at(i, m_roster);
-        const auto answer = bridge->strike(track);
-        if (answer) {
-            switch (answer.value()) {
-            case MusicScripting::StrikeOutcome::Struck:
-                setStrikeState(StrikeState::struck(), track.persistentID);
-                ++done.struck;
-                break;
-            case MusicScripting::StrikeOutcome::AlreadyGone:
-                setStrikeState(StrikeState::alreadyGone(), track.persistentID);
-                ++done.alreadyGone;
-                break;
-            case MusicScripting::StrikeOutcome::Mismatch:
-                qCInfo(lcEngine, "The strike on %s was stayed: the subject at that key wore another name.",
-                       qUtf8Printable(track.persistentID));
-                setStrikeState(StrikeState::failed(unverified), track.persistentID);
-                done.stayed.append(StayedEntry{i, track, unverifiedReason});
-                break;
-            }
-        } else if (answer.error().number == ScriptError::eventNotPermitted) {
+        // A strike that hangs in the file system is stayed once its time is up; the run goes on.
+        auto striking = withinTime(host->strike(track), m_strikeTimeout);
+        const auto answered = co_await std::move(striking);
+        if (abandoned())
+            co_return;
+        const StrikeAnswer answer =
+            answered.value_or(StrikeAnswer::failed(StrikeAnswer::Kind::Fault, {MusicFault::timedOut, timedOutMessage}));
+        switch (answer.kind) {
+        case StrikeAnswer::Kind::Struck:
+            setStrikeState(StrikeState::struck(), track.persistentID);
+            ++done.struck;
+            break;
+        case StrikeAnswer::Kind::AlreadyGone:
+            setStrikeState(StrikeState::alreadyGone(), track.persistentID);
+            ++done.alreadyGone;
+            break;
+        case StrikeAnswer::Kind::Stayed:
+            qCInfo(lcEngine, "The strike on %s was stayed: the subject at that key wore another name.",
+                   qUtf8Printable(track.persistentID));
+            setStrikeState(StrikeState::failed(unverified), track.persistentID);
+            done.stayed.append(StayedEntry{i, track, unverifiedReason});
+            break;
+        case StrikeAnswer::Kind::ConsentWithheld:
             // Consent withdrawn: the refused subject was attempted, the rest are unheard.
             done.unheard = n - (attempts + 1);
             done.halted = true;
@@ -576,11 +612,12 @@ QCoro::Task<> ExecutionEngine::runTask(RunOrders orders)
             setPhase(Phase::consentWithheld(true));
             answerWaitingQuit();
             co_return;
-        } else {
+        case StrikeAnswer::Kind::Fault:
             qCInfo(lcEngine, "The strike on %s was stayed: Music refused it with error %d: %s",
-                   qUtf8Printable(track.persistentID), answer.error().number, qUtf8Printable(answer.error().message));
+                   qUtf8Printable(track.persistentID), answer.fault.number, qUtf8Printable(answer.fault.message));
             setStrikeState(StrikeState::failed(refused), track.persistentID);
             done.stayed.append(StayedEntry{i, track, refusedReason});
+            break;
         }
         ++attempts;
     }
@@ -602,7 +639,8 @@ void ExecutionEngine::reportService(std::optional<Warrant> &warrantToReport, int
     if (!warrantToReport)
         return;
     warrantToReport.reset();
-    office().reportServed(served);
+    if (m_court)
+        m_court->reportServed(served);
 }
 
 void ExecutionEngine::answerWaitingQuit()
@@ -662,64 +700,23 @@ void ExecutionEngine::viewRoll()
     workspace.openFile(m_roll->fileURL());
 }
 
-void ExecutionEngine::viewRollsFolder()
+bool ExecutionEngine::viewRollsFolder()
 {
     const auto folder = MortuaryRoll::folderURL();
     QDir().mkpath(folder);
     // Showing the folder means showing the rolls in it; revealing it in its parent is the fallback.
     auto &workspace = Workspace::instance();
-    if (!workspace.openFolder(folder))
-        workspace.revealFile(folder);
+    return workspace.openFolder(folder) || workspace.revealFile(folder);
 }
 
-// ---- The demonstration ---------------------------------------------------------------------------
+// ---- Adjourning ----------------------------------------------------------------------------------
 
-void ExecutionEngine::cancelPantomime()
+void ExecutionEngine::adjourn()
 {
-    if (!m_pantomime)
-        return;
-    m_pantomime->cancel();
-    m_pantomime.reset();
-}
-
-void ExecutionEngine::runDemonstration(const QList<CondemnedTrack> &list)
-{
-    cancelPantomime();
-    m_pantomime = std::make_shared<Cancellation>();
-    pantomimeTask(list, m_pantomime);
-}
-
-QCoro::Task<> ExecutionEngine::pantomimeTask(QList<CondemnedTrack> list, std::shared_ptr<Cancellation> cancellation)
-{
-    const QPointer<ExecutionEngine> self(this);
-    const int n = int(list.size());
-    int struck = 0;
-    const auto goOn = [&] { return self && AxwrightDemo::isActive() && !m_haltRequested && !cancellation->isCancelled(); };
-    for (int i = 0; i < n; ++i) {
-        if (!goOn())
-            break;
-        setCurrentSentence(i + 1);
-        co_await Pause(pantomimePause, cancellation);
-        if (!goOn())
-            break;
-        setStrikeState(StrikeState::struck(), list.at(i).persistentID);
-        ++struck;
-    }
-    if (!self)
-        co_return;
-    // However it ended, this pantomime is no longer under way.
-    if (m_pantomime == cancellation)
-        m_pantomime.reset();
-    if (!AxwrightDemo::isActive() || cancellation->isCancelled())
-        co_return;
-    setUnheardCount(n - struck);
-    setPhase(Phase::aftermath(struck < n));
-    answerWaitingQuit();
-}
-
-void ExecutionEngine::adjournDemonstration()
-{
-    cancelPantomime();
+    // A run or a read still under way is abandoned: neither lands on the screen put up next.
+    ++m_runGeneration;
+    ++m_readGeneration;
+    endRun();
     adoptRoster({}, {}, std::nullopt, 0, true, nullptr);
     setCeremonyShown(false);
     setCurrentSentence(0);
@@ -727,6 +724,6 @@ void ExecutionEngine::adjournDemonstration()
     setUnheardCount(0);
     setRollError(std::nullopt);
     setPhase(Phase::credentials());
-    // A quit that waited for the pantomime is answered now, as its own ending would have a moment later.
+    // A quit that waited for the run is answered now, as its own ending would have a moment later.
     answerWaitingQuit();
 }

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "court/Court.h"
 #include "court/Warrant.h"
 #include "engine/Arrangement.h"
 #include "engine/RunTally.h"
 #include "records/CondemnedTrack.h"
-#include "music/ScriptError.h"
+#include "music/MusicHost.h"
 #include "records/Expected.h"
 #include "records/Phase.h"
+#include "roll/DiskRollWriter.h"
 #include "roll/MortuaryRoll.h"
+#include "roll/RollWriter.h"
 
 #include <QCoroTask>
+#include <chrono>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -21,19 +25,20 @@
 #include <optional>
 #include <vector>
 
-class Cancellation;
-class MusicScripting;
+class MusicVoice;
+class WorkerThread;
 class RosterModel;
 class StayedModel;
 class WarrantOffice;
 
-// The heart of the office: the phase, the roster, the marks and the run of sentences.
-// One shared instance; every field is read and written on the main thread.
+// The heart of the office: the phase, the roster, the marks and the run of sentences. Its library,
+// court and roll writer are handed to it at start-up; every field is read and written on the main thread.
 class ExecutionEngine : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("engine/RosterModel.h")
     Q_MOC_INCLUDE("engine/StayedModel.h")
+    Q_MOC_INCLUDE("music/MusicVoice.h")
     // The phase as the screens read it: its case, its boolean payload (interrupted, halted)
     // and its text payload (the failed read's message).
     Q_PROPERTY(Stage::Kind phaseKind READ phaseKind NOTIFY phaseChanged)
@@ -61,9 +66,13 @@ class ExecutionEngine : public QObject
     Q_PROPERTY(QStringList stayedLines READ stayedLines NOTIFY talliesChanged)
     // The same lines as a list model, which the aftermath builds only as far as it shows.
     Q_PROPERTY(StayedModel *stayedModel READ stayedModel CONSTANT)
+    // The texts that state facts of the library worked on, and whether it has a page for consent.
+    Q_PROPERTY(MusicVoice *voice READ voice NOTIFY hostChanged)
+    Q_PROPERTY(bool hasHost READ hasHost NOTIFY hostChanged)
+    Q_PROPERTY(bool hasConsentSettings READ hasConsentSettings NOTIFY hostChanged)
+    Q_PROPERTY(bool hasStruckPlace READ hasStruckPlace NOTIFY hostChanged)
 
 public:
-    static ExecutionEngine &shared();
     explicit ExecutionEngine(QObject *parent = nullptr);
     ~ExecutionEngine() override;
 
@@ -79,9 +88,9 @@ public:
     [[nodiscard]] bool haltRequested() const { return m_haltRequested; }
     [[nodiscard]] int unheardCount() const { return m_tally.unheard(); }
     [[nodiscard]] std::optional<MortuaryRoll> roll() const { return m_roll; }
-    [[nodiscard]] bool hasScripting() const { return m_scripting != nullptr; }
-    // A run (or the demonstration's pantomime) has begun and not yet ended.
-    [[nodiscard]] bool runUnderWay() const { return m_runUnderWay || m_pantomime != nullptr; }
+    [[nodiscard]] bool hasHost() const { return m_host != nullptr; }
+    // A run has begun and not yet ended.
+    [[nodiscard]] bool runUnderWay() const { return m_runUnderWay; }
     // Moves on every change of the marks or the roster; the writ is good only for the revision it was drawn on.
     [[nodiscard]] quint64 marksRevision() const { return m_marksRevision; }
 
@@ -96,23 +105,29 @@ public:
     Q_INVOKABLE void readBlock();
     void toggle(const CondemnedTrack &track);
     Q_INVOKABLE void toggleRow(int row);
+    // Shift with a click or Space: every row from anchorRow (the one last toggled) to row takes the
+    // mark anchorRow has now; absent subjects, which hold no mark, are passed over.
+    Q_INVOKABLE void markRange(int anchorRow, int row);
+    // "OPEN MUSIC": the host's library in the file manager.
     Q_INVOKABLE void openMusic();
+    // "OPEN SYSTEM SETTINGS": the host's page for consent, where it has one.
+    Q_INVOKABLE void openConsentSettings();
+    // Shows where the struck went (the Trash of a music folder), after a run that struck some.
+    Q_INVOKABLE void openStruckPlace();
     Q_INVOKABLE void sealCompleted();
     Q_INVOKABLE void requestHalt(bool quitAfter);
     Q_INVOKABLE void retryTheStayed();
     Q_INVOKABLE void viewRoll();
-    Q_INVOKABLE static void viewRollsFolder();
-    Q_INVOKABLE void adjournDemonstration();
+    // False when nothing on this desktop could show the folder.
+    Q_INVOKABLE static bool viewRollsFolder();
+    // Back to the first screen with nothing kept: no roster, no marks, no run, no read to land.
+    Q_INVOKABLE void adjourn();
 
     // The two fields the screens write.
     void setCeremonyShown(bool shown);
     Q_INVOKABLE void clearRollError();
 
-    // Puts the engine and its office into the invented state (and, in capture mode, starts the
-    // capture); every read of the demonstration does this afresh.
-    void seedDemonstration();
-
-    // The demonstration seed sets up a whole state at once.
+    // A whole state set up at once (the demonstration's seed, its scenes).
     void seedState(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
                    int warrantNamedCount);
     void setPhase(const Phase &phase);
@@ -120,10 +135,21 @@ public:
     void setStrikeState(const CondemnedTrack::StrikeState &state, const QString &persistentID);
     void resetRunState();
 
-    // Where the engine finds Music and the court; tests install their own. Without a scripting
-    // factory there is no bridge, which the engine takes as Music withholding its consent.
-    void setScriptingFactory(std::function<std::unique_ptr<MusicScripting>()> factory);
+    // The library, the court and the roll writer the engine works with, chosen at start-up; tests
+    // install their own. Without a host nothing can be read, which the engine takes as consent
+    // withheld; without a court no warrant stands and no service is reported; without a roll
+    // writer the roll is written on disk. Each returns the one it replaces.
+    std::shared_ptr<MusicHost> setHost(std::shared_ptr<MusicHost> host);
+    [[nodiscard]] MusicHost *host() const { return m_host.get(); }
+    Court *setCourt(Court *court);
     void setOffice(WarrantOffice *office);
+    RollWriter *setRollWriter(RollWriter *writer);
+    // How long a strike may go unanswered before its sentence is stayed with a time-out.
+    void setStrikeTimeout(std::chrono::milliseconds timeout) { m_strikeTimeout = timeout; }
+    static constexpr std::chrono::milliseconds defaultStrikeTimeout{120000};
+    // The pause before each strike, in which a halt is still heard; returns the one it replaces.
+    std::chrono::milliseconds setStrikePause(std::chrono::milliseconds pause);
+    static constexpr std::chrono::milliseconds defaultStrikePause{30};
 
     // Property readers for the screens.
     [[nodiscard]] Phase::Kind phaseKind() const { return m_phase.kind(); }
@@ -143,8 +169,12 @@ public:
     [[nodiscard]] QString rollErrorText() const { return m_rollError.value_or(QString()); }
     [[nodiscard]] int stayedCount() const { return m_tally.stayed(); }
     [[nodiscard]] QStringList stayedLines() const;
+    [[nodiscard]] MusicVoice *voice() const;
+    [[nodiscard]] bool hasConsentSettings() const;
+    [[nodiscard]] bool hasStruckPlace() const;
 
 Q_SIGNALS:
+    void hostChanged();
     void phaseChanged();
     void rosterChanged();
     void markedChanged();
@@ -184,7 +214,6 @@ private:
         std::optional<Warrant> warrantToReport;
     };
 
-    [[nodiscard]] WarrantOffice &office() const;
     // The roster, its warrant and marks replaced at once; marksFromRoster when every mark is known
     // to name a track of the roster (as after a read), rowIndex when the read indexed it already.
     void adoptRoster(QList<CondemnedTrack> roster, QSet<QString> marked, std::optional<Warrant> warrant,
@@ -200,16 +229,13 @@ private:
     // No read starts, and none lands, during a run or under an open writ.
     [[nodiscard]] bool readsMayChangeThePhase() const;
     [[nodiscard]] bool isLatestRead(quint64 generation) const;
-    QCoro::Task<> readTask(quint64 generation, QSet<QString> reprieved, QSet<QString> previousMarks);
-    // The bridge's answer to a read, settled and taken up (or its failure shown).
-    void landRead(Expected<QList<CondemnedTrack>, ScriptError> answer, const EarlierChoices &earlier);
+    QCoro::Task<> readTask(quint64 generation, QList<CondemnedTrack> rosterThen, QSet<QString> marksThen);
+    // A failed read shown; the roster, marks and warrant stay as they were.
+    void showReadFault(const BlockRead &answer);
     void applyRead(ReadOutcome outcome);
     void run(RunOrders orders);
-    QCoro::Task<> runTask(RunOrders orders);
+    QCoro::Task<> runTask(RunOrders orders, quint64 generation);
     void endRun();
-    void runDemonstration(const QList<CondemnedTrack> &list);
-    QCoro::Task<> pantomimeTask(QList<CondemnedTrack> list, std::shared_ptr<Cancellation> cancellation);
-    void cancelPantomime();
     void reportService(std::optional<Warrant> &warrantToReport, int served);
     void answerWaitingQuit();
 
@@ -226,14 +252,19 @@ private:
     bool m_haltRequested = false;
     bool m_quitAfterHalt = false;
     std::optional<MortuaryRoll> m_roll;
-    std::shared_ptr<Cancellation> m_pantomime;
     bool m_runUnderWay = false;
+    quint64 m_runGeneration = 0; // moves when a run begins or is abandoned
     quint64 m_readGeneration = 0; // the latest read begun
     quint64 m_marksRevision = 0;
-    std::unique_ptr<MusicScripting> m_scripting;
+    std::shared_ptr<MusicHost> m_host;
+    Court *m_court = nullptr;
+    DiskRollWriter m_diskRolls;
+    RollWriter *m_rollWriter = &m_diskRolls;
+    std::chrono::milliseconds m_strikeTimeout = defaultStrikeTimeout;
+    std::chrono::milliseconds m_strikePause = defaultStrikePause;
     RosterModel *m_rosterModel = nullptr;
-    WarrantOffice *m_office = nullptr;
-    std::function<std::unique_ptr<MusicScripting>()> m_scriptingFactory;
+    // Where a read is settled (duplicates out, arranged, marked), off the window's thread.
+    std::unique_ptr<WorkerThread> m_settler;
 
     // The rows whose track is marked, in roster order.
     [[nodiscard]] QList<int> markedRows() const;

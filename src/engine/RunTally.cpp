@@ -9,6 +9,13 @@ RunTally::RunTally(const QList<CondemnedTrack> &roster, const QSet<QString> &mar
 {
 }
 
+void RunTally::setStayedModel(StayedModel *model)
+{
+    m_stayedModel = model;
+    if (model)
+        model->setReasons(&m_stayedReasons);
+}
+
 QString RunTally::stayedLine(const CondemnedTrack &track)
 {
     return track.name + QStringLiteral(" \u00B7 ") + track.artist;
@@ -66,6 +73,7 @@ void RunTally::recount(std::optional<int> warrantSection, bool marksFromRoster, 
         m_stayedModel->beginListReset();
     m_stayedRows.clear();
     m_stayedLines.clear();
+    m_stayedReasons.clear();
     if (freshRead) {
         // A read's rows are all pending, and its index holds every row with a persistent ID
         // (and the one nameless row, if the Block had any).
@@ -81,6 +89,7 @@ void RunTally::recount(std::optional<int> warrantSection, bool marksFromRoster, 
         else if (track.strikeState.kind() == StrikeState::Kind::Failed) {
             m_stayedRows.append(row);
             m_stayedLines.append(stayedLine(track));
+            m_stayedReasons.append(track.strikeState.text());
         }
     }
     if (m_stayedModel)
@@ -109,6 +118,16 @@ void RunTally::noteStateChange(int row, const StrikeState &from, const StrikeSta
         m_reprieved += to.isStruckOrGone() ? -1 : 1;
     const bool wasStayed = from.kind() == StrikeState::Kind::Failed;
     const bool isStayed = to.kind() == StrikeState::Kind::Failed;
+    if (wasStayed && isStayed) {
+        // Stayed again, perhaps for another reason.
+        const auto at = m_stayedRows.indexOf(row);
+        if (at >= 0 && m_stayedReasons.at(at) != to.text()) {
+            m_stayedReasons[at] = to.text();
+            if (m_stayedModel)
+                m_stayedModel->reasonChanged(int(at));
+        }
+        return;
+    }
     if (wasStayed == isStayed)
         return;
     // A run goes in roster order, so the place is nearly always at the end.
@@ -118,6 +137,7 @@ void RunTally::noteStateChange(int row, const StrikeState &from, const StrikeSta
             m_stayedModel->beginLineInserted(int(at));
         m_stayedRows.insert(at, row);
         m_stayedLines.insert(at, stayedLine(m_roster.at(row)));
+        m_stayedReasons.insert(at, to.text());
         if (m_stayedModel)
             m_stayedModel->endLineInserted();
     } else {
@@ -125,6 +145,7 @@ void RunTally::noteStateChange(int row, const StrikeState &from, const StrikeSta
             m_stayedModel->beginLineRemoved(int(at));
         m_stayedRows.remove(at);
         m_stayedLines.remove(at);
+        m_stayedReasons.remove(at);
         if (m_stayedModel)
             m_stayedModel->endLineRemoved();
     }

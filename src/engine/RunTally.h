@@ -34,7 +34,7 @@ public:
     // Whether it moved.
     bool setUnheard(int count);
     // The list model over stayedLines() that is told of every change to them.
-    void setStayedModel(StayedModel *model) { m_stayedModel = model; }
+    void setStayedModel(StayedModel *model);
 
     [[nodiscard]] int struck() const { return m_struck; }
     [[nodiscard]] int stayed() const { return int(m_stayedRows.size()); }
@@ -45,6 +45,8 @@ public:
     // Rows whose sentence was stayed, ascending, and their "name · artist" in the same order.
     [[nodiscard]] const QList<int> &stayedRows() const { return m_stayedRows; }
     [[nodiscard]] const QStringList &stayedLines() const { return m_stayedLines; }
+    // Why each was stayed, in the same order.
+    [[nodiscard]] const QStringList &stayedReasons() const { return m_stayedReasons; }
 
     // How a stayed track is listed.
     [[nodiscard]] static QString stayedLine(const CondemnedTrack &track);
@@ -66,5 +68,6 @@ private:
     int m_unheard = 0;
     QList<int> m_stayedRows;
     QStringList m_stayedLines;
+    QStringList m_stayedReasons;
     StayedModel *m_stayedModel = nullptr;
 };

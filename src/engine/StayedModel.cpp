@@ -13,10 +13,12 @@ QVariant StayedModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == LineRole || role == Qt::DisplayRole)
         return m_lines.at(index.row());
+    if (role == ReasonRole)
+        return m_reasons && index.row() < m_reasons->size() ? m_reasons->at(index.row()) : QString();
     return {};
 }
 
 QHash<int, QByteArray> StayedModel::roleNames() const
 {
-    return {{LineRole, "line"}};
+    return {{LineRole, "line"}, {ReasonRole, "reason"}};
 }

@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// The Music bridge's log, "axwright.music": a script that will not compile, answers of the wrong shape.
+// The libraries' log, "axwright.music": a worker still busy when its host goes, a playlist left unrewritten.
 Q_DECLARE_LOGGING_CATEGORY(lcMusic)

@@ -7,6 +7,8 @@
 
 // This desktop's notifications: org.freedesktop.Notifications on the session bus. The call is sent
 // without waiting for its answer; a desktop without the service loses the notice and nothing else.
+// A click on the last notice (its default action) is handed on, with the activation token the
+// desktop gave for it, if any.
 class DesktopNotifier final : public QObject, public Notifier
 {
     Q_OBJECT
@@ -22,8 +24,15 @@ public:
 Q_SIGNALS:
     // The desktop answered a notice: with its number, or 0 when it refused or was not there.
     void answered(uint id);
+    // The user clicked the last notice; token: the desktop's for bringing the window forward.
+    void defaultActionInvoked(const QString &token);
+
+private Q_SLOTS:
+    void tokenGiven(uint id, const QString &token);
+    void actionInvoked(uint id, const QString &action);
 
 private:
     QDBusConnection m_bus;
     uint m_lastID = 0;
+    QString m_token;
 };

@@ -44,9 +44,43 @@ bool DesktopWorkspace::revealFile(const QString &path)
     return bus.send(call);
 }
 
+namespace {
+
+// The desktop's file manager, where one answers on the session bus, shows the folder itself.
+bool showFolderOnTheBus(const QString &path)
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(fileManagerService))
+        return false;
+    auto call = QDBusMessage::createMethodCall(fileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                               fileManagerService, QStringLiteral("ShowFolders"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    return bus.send(call);
+}
+
+// Whether the desktop names a program for folders: without one, xdg-open starts and opens nothing.
+bool aProgramOpensFolders()
+{
+    const auto mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty())
+        return true; // nothing to ask: the opener is left to try
+    QProcess query;
+    query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("inode/directory")});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace
+
 bool DesktopWorkspace::openFolder(const QString &path)
 {
-    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (showFolderOnTheBus(path))
+        return true;
+    const bool opened = aProgramOpensFolders() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (!opened)
         qCWarning(lcPlatform, "The desktop did not open the folder %s.", qUtf8Printable(path));
     return opened;

@@ -1,22 +1,19 @@
 #pragma once
 
-#include "music/ScriptHost.h"
-
 #include <QString>
-#include <functional>
 #include <memory>
 
-class MusicScripting;
+class MusicHost;
 
-// Which Music this run talks to: the hosts this platform has, and the one the settings choose.
-// Called once at start-up; the bridge itself never knows which host it runs on.
+// Which library this run works on: the hosts this platform has, and the one the settings choose.
+// Called once at start-up; nothing else of the office knows which host it works on.
 class MusicHosts
 {
 public:
     // Where the settings put the Music library: AXWRIGHT_MUSIC_LIBRARY, empty when unset.
     [[nodiscard]] static QString setting();
-    // The maker of hosts of the first kind that takes the setting.
-    [[nodiscard]] static ScriptHostMaker choose(const QString &setting);
-    // The engine's scripting factory: each bridge compiled on a fresh host of the kind chosen now.
-    [[nodiscard]] static std::function<std::unique_ptr<MusicScripting>()> scriptingFactory();
+    // The host the setting chooses: a folder is a music folder, a file (or a path not there yet) the
+    // stand-in's library; unset, the desktop's Music folder, with or without its Block. A setting that
+    // is no absolute path nor "~/…" gets a host that says so at every read.
+    [[nodiscard]] static std::unique_ptr<MusicHost> choose(const QString &setting);
 };

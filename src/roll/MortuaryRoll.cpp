@@ -160,7 +160,8 @@ void appendRow(QString &out, qsizetype number, const CondemnedTrack &track)
     out += u'\n';
 }
 
-QString rollHeader(qsizetype count, const std::optional<QDateTime> &byWarrant, const QDateTime &at)
+QString rollHeader(qsizetype count, const std::optional<QDateTime> &byWarrant, const QDateTime &at,
+                   const RollWording &wording)
 {
     QString header;
     const auto line = [&header](const QString &content) {
@@ -172,7 +173,8 @@ QString rollHeader(qsizetype count, const std::optional<QDateTime> &byWarrant, c
     line(QStringLiteral("MORTUARY ROLL"));
     line(heavyRule);
     line(QStringLiteral("Drawn up ") + prose(at) + QStringLiteral(", by decree of the crown."));
-    line(plural(count, "sentence") + QStringLiteral(" to be carried out upon the Apple Music library."));
+    // The library's words may hold a folder's path, which is outside text like any name.
+    line(plural(count, "sentence") + QStringLiteral(" to be carried out upon ") + oneLine(wording.library) + u'.');
     if (byWarrant) {
         // The issue date is the court's to give; one no calendar can hold is left out, not invented.
         if (isWritableDate(*byWarrant))
@@ -182,9 +184,8 @@ QString rollHeader(qsizetype count, const std::optional<QDateTime> &byWarrant, c
         line(QStringLiteral("The court named every subject below. This office added none"));
         line(QStringLiteral("of its own."));
     }
-    line(QStringLiteral("This roll is written before the axe falls. What is struck"));
-    line(QStringLiteral("from the library lives on here, and may be re-admitted only"));
-    line(QStringLiteral("by hand, from the Apple Music catalog."));
+    for (const auto &readmission : wording.readmission)
+        line(oneLine(readmission));
     line(lightRule);
     line(QStringLiteral("№    SUBJECT · ARTIST · ALBUM · YEAR · LENGTH"));
     return header;
@@ -445,7 +446,7 @@ namespace {
 
 template<typename TrackAt>
 Expected<MortuaryRoll, QString> writeRoll(qsizetype count, TrackAt trackAt, const std::optional<QDateTime> &byWarrant,
-                                          const QDateTime &at, MortuaryRoll (*made)(QString))
+                                          const QDateTime &at, const RollWording &wording, MortuaryRoll (*made)(QString))
 {
     const QString folder = MortuaryRoll::folderURL();
     if (folder.isEmpty())
@@ -456,7 +457,7 @@ Expected<MortuaryRoll, QString> writeRoll(qsizetype count, TrackAt trackAt, cons
         return *failure;
 
     const QString file = folder + QStringLiteral("/Mortuary Roll · ") + fileStamp(at) + QStringLiteral(".txt");
-    const QString header = rollHeader(count, byWarrant, at);
+    const QString header = rollHeader(count, byWarrant, at, wording);
     const int error = writeDurably(folder, file, [&](int fd) { return writeRollText(fd, header, count, trackAt); });
     if (error == EEXIST)
         return QStringLiteral("The roll %1 could not be written: a roll of that name is already there. "
@@ -470,18 +471,22 @@ Expected<MortuaryRoll, QString> writeRoll(qsizetype count, TrackAt trackAt, cons
 } // namespace
 
 Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> &condemned,
-                                                    std::optional<QDateTime> byWarrant, const QDateTime &at)
+                                                    std::optional<QDateTime> byWarrant, const QDateTime &at,
+                                                    const RollWording &wording)
 {
     return writeRoll(
         condemned.size(), [&](qsizetype i) -> const CondemnedTrack & { return condemned.at(i); }, byWarrant, at,
+        wording,
         [](QString file) { return MortuaryRoll(std::move(file)); });
 }
 
 Expected<MortuaryRoll, QString> MortuaryRoll::write(const QList<CondemnedTrack> &roster, const QList<int> &rows,
-                                                    std::optional<QDateTime> byWarrant, const QDateTime &at)
+                                                    std::optional<QDateTime> byWarrant, const QDateTime &at,
+                                                    const RollWording &wording)
 {
     return writeRoll(
         rows.size(), [&](qsizetype i) -> const CondemnedTrack & { return roster.at(rows.at(i)); }, byWarrant, at,
+        wording,
         [](QString file) { return MortuaryRoll(std::move(file)); });
 }
 

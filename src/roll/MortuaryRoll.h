@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One subject whose sentence was stayed, as the disposition records it.
@@ -18,6 +19,17 @@ struct StayedEntry
 
 // The plain-text record of one sentence: written whole before the first strike, its disposition
 // appended after the run. The only place the names of deleted tracks survive.
+// What a roll says of the library its sentences are carried out upon; by default the office's Music.
+struct RollWording
+{
+    // "N sentences to be carried out upon <library>."
+    QString library = QStringLiteral("the Apple Music library");
+    // The lines on getting the struck back.
+    QStringList readmission = {QStringLiteral("This roll is written before the axe falls. What is struck"),
+                               QStringLiteral("from the library lives on here, and may be re-admitted only"),
+                               QStringLiteral("by hand, from the Apple Music catalog.")};
+};
+
 class MortuaryRoll
 {
 public:
@@ -43,12 +55,12 @@ public:
     // rolls abandoned by writes that never finished are removed first.
     [[nodiscard]] static Expected<MortuaryRoll, QString> write(const QList<CondemnedTrack> &condemned,
                                                                std::optional<QDateTime> byWarrant,
-                                                               const QDateTime &at);
+                                                               const QDateTime &at, const RollWording &wording = {});
     // The same roll for the given rows of a roster, in their order, without a list of their own.
     [[nodiscard]] static Expected<MortuaryRoll, QString> write(const QList<CondemnedTrack> &roster,
                                                                const QList<int> &rows,
                                                                std::optional<QDateTime> byWarrant,
-                                                               const QDateTime &at);
+                                                               const QDateTime &at, const RollWording &wording = {});
 
     // Never fails outwardly and never truncates; a removed file stays removed. A reason is written
     // on its one line, like the names.

@@ -14,6 +14,7 @@ CenteredScreen {
 
     readonly property bool demonstration: Demo.active
     readonly property bool anyStayed: Engine.stayedCount > 0
+    readonly property bool offersStruckPlace: !view.demonstration && Engine.hasStruckPlace && Engine.struckCount > 0
 
     // The stamp: blood letters in a blood frame, tilted two degrees counter-clockwise.
     Item {
@@ -74,7 +75,7 @@ CenteredScreen {
 
     BodyText {
         objectName: "prose"
-        text: CeremonyTexts.aftermathProse(view.demonstration)
+        text: view.demonstration ? Engine.voice.aftermathDemonstrationProse : Engine.voice.aftermathProse
         color: Theme.bone
     }
 
@@ -106,13 +107,16 @@ CenteredScreen {
             boundsBehavior: Flickable.StopAtBounds
             interactive: count > shownLines
             model: Engine.stayedModel
+            // The subject, then why its sentence was stayed, in the roll's own words.
             delegate: Caption {
                 required property string line
+                required property string reason
                 objectName: "stayedLine"
                 width: ListView.view.width
                 horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
-                text: line
+                elide: Text.ElideRight
+                text: reason.length > 0 ? line + " — " + reason : line
                 size: 11
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -135,6 +139,17 @@ CenteredScreen {
             kerning: 1.2
             color: Theme.ash
         }
+    }
+
+    // Where the struck went, on a library that keeps them.
+    Caption {
+        objectName: "struckPlaceLine"
+        visible: view.offersStruckPlace
+        text: Engine.voice.struckPlaceLine
+        size: 11
+        weight: Font.DemiBold
+        kerning: 1.2
+        color: Theme.ash
     }
 
     Row {
@@ -160,17 +175,26 @@ CenteredScreen {
         AxwrightButton {
             objectName: "openMusic"
             anchors.verticalCenter: parent.verticalCenter
-            visible: !view.demonstration
+            visible: !view.demonstration && Engine.hasHost
             title: "OPEN MUSIC"
             kind: AxwrightButton.Secondary
             onClicked: Engine.openMusic()
+        }
+        AxwrightButton {
+            objectName: "openStruckPlace"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: view.offersStruckPlace
+            title: Engine.voice.struckPlaceAction
+            kind: AxwrightButton.Secondary
+            onClicked: Engine.openStruckPlace()
         }
         AxwrightButton {
             objectName: "adjourn"
             anchors.verticalCenter: parent.verticalCenter
             title: "ADJOURN"
             kind: view.anyStayed ? AxwrightButton.Secondary : AxwrightButton.Primary
-            onClicked: Engine.readBlock()
+            // A demonstration adjourns to its invented roster afresh, as it first appeared.
+            onClicked: view.demonstration ? Demo.seed() : Engine.readBlock()
         }
     }
 

@@ -1,10 +1,12 @@
 #include "AppShell.h"
 
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
+#include "roll/MortuaryRoll.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopWorkspace.h"
+#include "platform/LauncherEntry.h"
 #include "platform/Notifier.h"
 #include "platform/QuitReply.h"
 #include "platform/Workspace.h"
@@ -12,8 +14,11 @@
 #include "Theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QWindow>
+#include <algorithm>
 #include <utility>
 
 AppShell &AppShell::shared()
@@ -37,16 +42,62 @@ void AppShell::installDesktop()
     Workspace::setInstance(&desktop);
     static DesktopNotifier notifications;
     Notifier::setInstance(&notifications);
+    raiseOnDefaultAction(&notifications);
+    static LauncherEntry launcher;
+    setLauncherEntry(&launcher);
     installQuitReply();
+}
+
+void AppShell::raiseOnDefaultAction(DesktopNotifier *notifier)
+{
+    connect(notifier, &DesktopNotifier::defaultActionInvoked, notifier,
+            [](const QString &token) { bringForward(token); });
+}
+
+void AppShell::setLauncherEntry(LauncherEntry *entry)
+{
+    if (m_launcher)
+        m_launcher->clear();
+    m_launcher = entry;
+}
+
+std::optional<AppShell::LauncherState> AppShell::launcherState(const Phase &phase, int sentence, int total,
+                                                               bool demonstration)
+{
+    if (demonstration || phase.kind() != Phase::Kind::Executing || total <= 0)
+        return std::nullopt;
+    // Before the first sentence is under way nothing is done and every one is still to come.
+    const int done = std::clamp(sentence - 1, 0, total);
+    return LauncherState{double(done) / total, qint64(total - done)};
+}
+
+void AppShell::showProgress(ExecutionEngine *engine)
+{
+    if (!m_launcher)
+        return;
+    const auto state =
+        launcherState(engine->phase(), engine->currentSentence(), engine->markedTrackCount(), AxwrightDemo::isActive());
+    if (state)
+        m_launcher->show(state->progress, state->count);
+    else
+        m_launcher->clear();
 }
 
 void AppShell::watchRuns(ExecutionEngine *engine)
 {
     disconnect(m_runWatch);
+    disconnect(m_sentenceWatch);
+    if (m_launcher)
+        m_launcher->clear();
     if (!engine)
         return;
     m_watchedKind = engine->phase().kind();
-    m_runWatch = connect(engine, &ExecutionEngine::phaseChanged, this, [this, engine] { phaseMoved(engine); });
+    m_runWatch = connect(engine, &ExecutionEngine::phaseChanged, this, [this, engine] {
+        phaseMoved(engine);
+        showProgress(engine);
+    });
+    m_sentenceWatch =
+        connect(engine, &ExecutionEngine::currentSentenceChanged, this, [this, engine] { showProgress(engine); });
 }
 
 void AppShell::phaseMoved(ExecutionEngine *engine)
@@ -109,17 +160,6 @@ AppShell::ReturnAction AppShell::returnAction(bool demonstration, const Phase &p
     }
 }
 
-QUrl AppShell::automationSettingsURL()
-{
-#ifdef Q_OS_MACOS
-    QUrl url(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"));
-    return url.isValid() ? url : QUrl();
-#else
-    // Music's consent on this desktop is kept by the stand-in library itself; no settings pane governs it.
-    return {};
-#endif
-}
-
 QPalette AppShell::darkPalette()
 {
     QPalette palette(Theme::bone(), Theme::iron(), Theme::iron().lighter(160), Theme::ink(), Theme::ash(),
@@ -150,6 +190,27 @@ AppShell::TerminateReply AppShell::haltAndQuit(ExecutionEngine *engine)
     return TerminateReply::Later;
 }
 
+void AppShell::viewRollsFolder()
+{
+    if (!ExecutionEngine::viewRollsFolder())
+        Q_EMIT rollsFolderUnshown();
+}
+
+QString AppShell::rollsFolderNotice()
+{
+    return QStringLiteral("Nothing on this desktop could show the folder. The rolls are kept in:");
+}
+
+QString AppShell::rollsFolder()
+{
+    return QDir::toNativeSeparators(MortuaryRoll::folderURL());
+}
+
+bool AppShell::shiftHeld()
+{
+    return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+}
+
 void AppShell::quitNow()
 {
     m_released = true;
@@ -177,11 +238,24 @@ AppShell::ReturnAction AppShell::comeBack(ExecutionEngine *engine, WarrantOffice
     return action;
 }
 
-void AppShell::openAutomationSettings()
+void AppShell::bringForward(const QString &activationToken)
 {
-    const auto url = automationSettingsURL();
-    if (url.isValid() && !url.isEmpty())
-        Workspace::instance().openURL(url);
+    // On Wayland a window comes forward only with a token the desktop handed out; Qt's
+    // activation takes it from the environment, once.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (auto *window : windows) {
+        const auto type = window->type();
+        const bool takesFocus = !(window->flags() & Qt::WindowDoesNotAcceptFocus)
+                                && (type == Qt::Window || type == Qt::Dialog);
+        if (!window->isVisible() || !takesFocus)
+            continue;
+        if (window->windowStates() & Qt::WindowMinimized)
+            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 void AppShell::setQuitDeferred(bool deferred)

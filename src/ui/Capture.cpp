@@ -1,11 +1,14 @@
 #include "Capture.h"
 
+#include "WindowPlacement.h"
 #include "demo/AxwrightDemo.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -61,6 +64,17 @@ QImage drawnContent(QQuickWindow *window, QSize pixels)
 
 } // namespace
 
+std::optional<QString> Capture::refusal(const QStringList &arguments)
+{
+    if (!arguments.contains(QStringLiteral("-AxwrightDemo")))
+        return std::nullopt;
+    const auto scene = AxwrightDemo::argumentValue(arguments, QStringLiteral("-AxwrightShotScene"));
+    if (!scene || AxwrightDemo::sceneNames().contains(*scene))
+        return std::nullopt;
+    return QStringLiteral("-AxwrightShotScene: there is no scene \"%1\". The scenes are: %2.\n")
+        .arg(*scene, AxwrightDemo::sceneNames().join(QStringLiteral(", ")));
+}
+
 void Capture::prepareProcess(int argc, char **argv)
 {
     QStringList arguments;
@@ -105,6 +119,13 @@ QQuickWindow *Capture::findWindow()
 
 void Capture::applyFrame(QQuickWindow *window, const Frame &frame)
 {
+    // A demonstration on screen takes the capture's frame as far as the screen holds it; only a
+    // picture needs its exact size.
+    if (!frame.contentSize) {
+        WindowPlacement::fitFrame(window, frame.frame);
+        window->update();
+        return;
+    }
     // The frame includes whatever the window manager draws around the content.
     const QMargins margins = window->frameMargins();
     window->setGeometry(frame.frame.marginsRemoved(margins));
@@ -173,7 +194,8 @@ Capture::Outcome Capture::renderShot(QQuickWindow *window, const std::optional<Q
     // Written whole or not at all: a failed write never leaves half a picture in place of an older one.
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
-        return {Failed, QStringLiteral("SHOT FAILED: %1\n").arg(file.errorString())};
+        return {Failed, QStringLiteral("SHOT FAILED: %1: %2\n")
+                            .arg(QDir::toNativeSeparators(QFileInfo(*path).absoluteFilePath()), file.errorString())};
     return {Written, QString()};
 }
 

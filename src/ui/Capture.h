@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,12 @@ public:
         int status = Failed;
         QString message;
     };
+
+    // The exit status of a launch whose capture arguments cannot be followed.
+    static constexpr int refusedStatus = 2;
+    // Why a demonstration launch's arguments are refused (a scene that does not exist, with the
+    // list of those that do); none when they can be followed. arguments start with the program's path.
+    [[nodiscard]] static std::optional<QString> refusal(const QStringList &arguments);
 
     // Called before the application object exists: a launch that will write a picture renders
     // the whole process at twice its point size, so the picture is drawn sharp rather than enlarged.

@@ -81,7 +81,7 @@ Rectangle {
             objectName: "countSentence"
             anchors.horizontalCenter: parent.horizontalCenter
             availableWidth: sheet.width - 2 * column.padding
-            text: CeremonyTexts.countSentence(Engine.markedCount)
+            text: CeremonyTexts.countSentence(Engine.markedCount, Engine.voice.writPermanence)
             color: Theme.bone
         }
 
@@ -224,6 +224,16 @@ Rectangle {
             }
             background: Item {}
             onClicked: sheet.stayTheHand()
+            // Return and Enter as Space, like the office's other buttons; a held key clicks once.
+            Keys.onPressed: event => { if (event.isAutoRepeat) event.accepted = true }
+            Keys.onReleased: event => { if (event.isAutoRepeat) event.accepted = true }
+            Keys.onReturnPressed: event => stay.pressFromKeyboard(event)
+            Keys.onEnterPressed: event => stay.pressFromKeyboard(event)
+            function pressFromKeyboard(event) {
+                event.accepted = true
+                if (stay.visible && stay.enabled && !event.isAutoRepeat)
+                    stay.clicked()
+            }
             Accessible.role: Accessible.Button
             Accessible.name: text
             Accessible.onPressAction: sheet.stayTheHand()

@@ -1,5 +1,7 @@
 #include "CeremonyTexts.h"
 
+#include "music/MusicVoice.h"
+
 #include <QQmlEngine>
 
 CeremonyTexts *CeremonyTexts::create(QQmlEngine *, QJSEngine *)
@@ -46,10 +48,15 @@ QString CeremonyTexts::signInstruction(int markedCount)
 
 QString CeremonyTexts::countSentence(int markedCount)
 {
+    return countSentence(markedCount, MusicVoice::office().writPermanence());
+}
+
+QString CeremonyTexts::countSentence(int markedCount, const QString &permanence)
+{
     const bool one = markedCount == 1;
     return QString::number(markedCount) + QStringLiteral(" subject") + (one ? QString() : QStringLiteral("s"))
         + QStringLiteral(" stand") + (one ? QStringLiteral("s") : QString())
-        + QStringLiteral(" condemned. The strike is permanent, on every device. The Mortuary Roll keeps the names.");
+        + QStringLiteral(" condemned. ") + permanence;
 }
 
 QString CeremonyTexts::stampWord(bool halted)
@@ -73,9 +80,6 @@ QString CeremonyTexts::tallyLine(int struck, int stayed, int reprieved, int unhe
 
 QString CeremonyTexts::aftermathProse(bool demonstration)
 {
-    if (demonstration)
-        return QStringLiteral("A demonstration only. Every subject here was invented, and the library on this Mac "
-                              "stands exactly as it stood.");
-    return QStringLiteral("The library is lighter. Music will carry the decree to every device shortly. The names "
-                          "of the struck endure only in the Roll.");
+    const MusicVoice &voice = MusicVoice::office();
+    return demonstration ? voice.aftermathDemonstrationProse() : voice.aftermathProse();
 }

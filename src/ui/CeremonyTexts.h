@@ -27,6 +27,8 @@ public:
     Q_INVOKABLE static QString signInstruction(int markedCount);
     // "1 subject stands condemned. …" / "2 subjects stand condemned. …".
     Q_INVOKABLE static QString countSentence(int markedCount);
+    // The same, ending in what the host says a strike does.
+    Q_INVOKABLE static QString countSentence(int markedCount, const QString &permanence);
 
     // "HALTED" / "CARRIED OUT".
     Q_INVOKABLE static QString stampWord(bool halted);
@@ -34,7 +36,8 @@ public:
     Q_INVOKABLE static QString verdict(bool halted);
     // "3 STRUCK · 1 STAYED · 2 REPRIEVED", then " · 4 UNHEARD" only when some went unheard.
     Q_INVOKABLE static QString tallyLine(int struck, int stayed, int reprieved, int unheard);
-    // The closing paragraph, which differs only for a demonstration.
+    // The closing paragraph in the office's own words, which differs only for a demonstration; each
+    // host says it of its own library (MusicVoice).
     Q_INVOKABLE static QString aftermathProse(bool demonstration);
 
     // The blanks trimmed from a signature: Unicode space separators and the horizontal tab.

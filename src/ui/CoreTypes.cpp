@@ -46,11 +46,6 @@ DemoBridge *CoreTypes::setInstances(ExecutionEngine *engine, WarrantOffice *offi
     return objects.demo;
 }
 
-DemoBridge *CoreTypes::useShared()
-{
-    return setInstances(&ExecutionEngine::shared(), &WarrantOffice::shared(), &UpdateCheck::shared());
-}
-
 ExecutionEngine *CoreTypes::engine()
 {
     return handOut(current().engine.data());

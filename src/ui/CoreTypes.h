@@ -4,6 +4,7 @@
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "engine/StayedModel.h"
+#include "music/MusicVoice.h"
 #include "records/CondemnedTrack.h"
 #include "records/Phase.h"
 #include "update/UpdateCheck.h"
@@ -21,8 +22,6 @@ class QJSEngine;
 namespace CoreTypes {
 // The objects the next QML engine will see; returns the demonstration bridge made for them.
 DemoBridge *setInstances(ExecutionEngine *engine, WarrantOffice *office, UpdateCheck *updates);
-// The process's shared instances.
-DemoBridge *useShared();
 
 // The current objects, owned by C++ once a QML engine holds them.
 ExecutionEngine *engine();
@@ -79,6 +78,14 @@ struct StayedModelForeign
     QML_FOREIGN(StayedModel)
     QML_NAMED_ELEMENT(StayedModel)
     QML_UNCREATABLE("The engine owns the stayed.")
+};
+
+struct MusicVoiceForeign
+{
+    Q_GADGET
+    QML_FOREIGN(MusicVoice)
+    QML_NAMED_ELEMENT(MusicVoice)
+    QML_UNCREATABLE("Each library speaks through its host.")
 };
 
 // The phase's kind and the strike's case, read by name: Phase.Roster, StrikeState.Struck, …

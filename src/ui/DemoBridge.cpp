@@ -3,7 +3,7 @@
 #include "CoreTypes.h"
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/Workspace.h"
 
@@ -56,12 +56,12 @@ void DemoBridge::setActive(bool active)
 void DemoBridge::observe()
 {
     setActive(true);
-    m_engine->seedDemonstration();
+    m_demonstration.seed(*m_engine, *m_office);
 }
 
 void DemoBridge::seed()
 {
-    m_engine->seedDemonstration();
+    m_demonstration.seed(*m_engine, *m_office);
 }
 
 void DemoBridge::leave()
@@ -70,8 +70,7 @@ void DemoBridge::leave()
     if (const auto &guard = leavingGuard(); guard && !guard())
         return;
     setActive(false);
-    m_engine->adjournDemonstration();
-    m_office->restoreAfterDemonstration();
+    m_demonstration.leave(*m_engine, *m_office);
 }
 
 void DemoBridge::visitCourt()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo/Demonstration.h"
+
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -40,6 +42,9 @@ public:
     // "VISIT THE COURT".
     Q_INVOKABLE void visitCourt();
 
+    // The substitution the bridge enters and leaves.
+    [[nodiscard]] Demonstration &demonstration() { return m_demonstration; }
+
     // Re-read the flag after something outside the screens changed it.
     void notifyActiveChanged();
 
@@ -54,4 +59,5 @@ private:
     void setActive(bool active);
     ExecutionEngine *m_engine;
     WarrantOffice *m_office;
+    Demonstration m_demonstration;
 };

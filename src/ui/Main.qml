@@ -49,7 +49,7 @@ T.ApplicationWindow {
             OfficeMenuItem {
                 objectName: "fileViewRollsItem"
                 text: "View Mortuary Rolls"
-                onTriggered: Engine.viewRollsFolder()
+                onTriggered: AppShell.viewRollsFolder()
             }
             T.MenuSeparator {
                 implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
@@ -65,6 +65,25 @@ T.ApplicationWindow {
                 // Through the same guard as closing the window: a run asks first.
                 onTriggered: window.close()
             }
+        }
+        OfficeMenu {
+            objectName: "helpMenu"
+            title: "&Help"
+            OfficeMenuItem {
+                objectName: "helpAboutItem"
+                text: "About The Axwright"
+                onTriggered: window.showAbout()
+            }
+        }
+    }
+    // F10 opens the menu bar's first menu, as on the desktop's other windows; the arrows go on from there.
+    Shortcut {
+        sequence: "F10"
+        enabled: window.menuBar && window.menuBar.visible
+        onActivated: {
+            const title = window.menuBar.itemAt(0)
+            if (title && !title.menu.visible)
+                title.triggered()
         }
     }
     Shortcut {
@@ -83,6 +102,19 @@ T.ApplicationWindow {
     // that neither they nor the controls they are built from cost the opening screen anything.
     property QtObject windowMenu: null
     property QtObject quitAlert: null
+    property QtObject aboutBox: null
+    property QtObject rollsNotice: null
+
+    // Nothing could show the rolls' folder: the window says where they are kept.
+    Connections {
+        target: AppShell
+        function onRollsFolderUnshown() { window.showRollsNotice() }
+        // Only what a click could do now: no modal sheet or box stands over the menu bar.
+        function onViewRollsAsked() {
+            if (window.menuInReach())
+                AppShell.viewRollsFolder()
+        }
+    }
 
     function make(file) {
         const component = Qt.createComponent(Qt.resolvedUrl(file))
@@ -91,6 +123,24 @@ T.ApplicationWindow {
             return null
         }
         return component.createObject(contentView)
+    }
+
+    function menuInReach() {
+        const shown = popup => popup !== null && (popup as T.Popup).opened
+        return window.menuBar.visible && !Engine.ceremonyShown && !shown(quitAlert) && !shown(aboutBox)
+            && !shown(rollsNotice)
+    }
+
+    function showRollsNotice() {
+        if (!rollsNotice)
+            rollsNotice = make("RollsFolderNotice.qml")
+        rollsNotice.open()
+    }
+
+    function showAbout() {
+        if (!aboutBox)
+            aboutBox = make("AboutBox.qml")
+        aboutBox.open()
     }
 
     function showMenu(x, y) {

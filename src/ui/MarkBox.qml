@@ -69,7 +69,18 @@ Basic.AbstractButton {
     // Only what a pointer could do: a hidden or disabled box is out of reach of the keyboard and
     // of assistive technology too, and a hidden one is not shown to it at all.
     readonly property bool usable: visible && enabled
-    Keys.onPressed: event => { if (!box.usable) event.accepted = true }
+    Keys.onPressed: event => {
+        if (!box.usable) {
+            event.accepted = true
+            return
+        }
+        // Shift+Space marks the range from the row last toggled, as Shift with a click does.
+        if (event.key === Qt.Key_Space && (event.modifiers & Qt.ShiftModifier)) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                box.toggleMark(true)
+        }
+    }
     Keys.onReleased: event => { if (!box.usable) event.accepted = true }
 
     Accessible.role: Accessible.CheckBox
@@ -80,15 +91,16 @@ Basic.AbstractButton {
     Accessible.checkable: true
     Accessible.checked: marked
     Accessible.ignored: !visible
-    Accessible.onToggleAction: if (box.usable) box.toggleMark()
-    Accessible.onPressAction: if (box.usable) box.toggleMark()
+    Accessible.onToggleAction: if (box.usable) box.toggleMark(false)
+    Accessible.onPressAction: if (box.usable) box.toggleMark(false)
 
-    signal markToggled()
-    function toggleMark() {
-        box.markToggled()
+    // extend: the mark goes to the whole range from the row last toggled (Shift was held).
+    signal markToggled(bool extend)
+    function toggleMark(extend) {
+        box.markToggled(extend)
         // A click flips the box by itself; put it back under the engine's mark, which the
         // engine may or may not have changed.
         box.checked = Qt.binding(function() { return box.marked })
     }
-    onClicked: toggleMark()
+    onClicked: toggleMark(AppShell.shiftHeld())
 }

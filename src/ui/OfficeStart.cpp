@@ -7,9 +7,13 @@
 #include "DemoBridge.h"
 #include "SingleInstance.h"
 #include "Theme.h"
+#include "WindowPlacement.h"
+#include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/MusicHosts.h"
+#include "update/UpdateCheck.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -17,6 +21,8 @@
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QThreadPool>
+#include <QWindow>
+#include <cstdio>
 
 namespace OfficeStart {
 
@@ -37,6 +43,39 @@ void setLook()
 
 namespace {
 
+// The objects of the office, made once here and handed to whoever needs them. Kept until the
+// process ends, never destroyed behind a task's back.
+struct Office
+{
+    TokenStore *store = nullptr;
+    WarrantOffice *court = nullptr;
+    ExecutionEngine *engine = nullptr;
+    UpdateCheck *updates = nullptr;
+};
+
+Office &office()
+{
+    static Office made;
+    return made;
+}
+
+void makeOffice()
+{
+    auto &made = office();
+    made.store = new TokenStore();
+    // A launch into the demonstration sets the office's own token store aside from the start: it
+    // is neither read nor written until the demonstration is left.
+    const bool demonstration = AxwrightDemo::isActive();
+    made.court = new WarrantOffice(demonstration ? nullptr : made.store);
+    made.engine = new ExecutionEngine;
+    made.engine->setHost(MusicHosts::choose(MusicHosts::setting()));
+    made.engine->setOffice(made.court);
+    made.updates = new UpdateCheck;
+    auto *bridge = CoreTypes::setInstances(made.engine, made.court, made.updates);
+    if (demonstration)
+        bridge->demonstration().holdStore(made.store);
+}
+
 void openWindow(QQmlApplicationEngine &engine)
 {
     const QUrl main(QStringLiteral("qrc:/Axwright/Main.qml"));
@@ -46,13 +85,20 @@ void openWindow(QQmlApplicationEngine &engine)
     auto *reading = new QQmlComponent(&engine, main, QQmlComponent::Asynchronous, &engine);
     QThreadPool::globalInstance()->start([] { (void)Theme::fontFamily(); });
     // The first screen says whether the office is sworn: it opens once the token store has answered.
-    auto &office = WarrantOffice::shared();
+    auto &court = *office().court;
     const auto open = [&engine, main, reading] {
         engine.load(main);
         delete reading;
     };
-    if (office.readingToken())
-        QObject::connect(&office, &WarrantOffice::tokenRead, &engine, open, Qt::SingleShotConnection);
+    // The office's own window (not a demonstration's, which the capture frames) fits the screen and
+    // comes back where it was.
+    if (!QCoreApplication::arguments().contains(QStringLiteral("-AxwrightDemo"))) {
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [](QObject *object, const QUrl &) {
+            WindowPlacement::placeOffice(qobject_cast<QWindow *>(object));
+        });
+    }
+    if (court.readingToken())
+        QObject::connect(&court, &WarrantOffice::tokenRead, &engine, open, Qt::SingleShotConnection);
     else
         open();
 }
@@ -64,6 +110,16 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
     // --help and --version answer before anything of the desktop is touched.
     if (const auto answered = CommandLine::answer(argc, argv))
         return *answered;
+    // A capture that cannot be followed is refused before any window opens.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (const auto refused = Capture::refusal(arguments)) {
+            std::fputs(refused->toLocal8Bit().constData(), stderr);
+            return Capture::refusedStatus;
+        }
+    }
     Capture::prepareProcess(argc, argv);
     QGuiApplication app(argc, argv);
     nameApplication();
@@ -82,9 +138,9 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
         return false;
     });
     AppShell::shared().installDesktop();
-    AppShell::shared().watchRuns(&ExecutionEngine::shared());
-    ExecutionEngine::shared().setScriptingFactory(MusicHosts::scriptingFactory());
-    CoreTypes::useShared();
+    makeOffice();
+    AppShell::shared().watchRuns(office().engine);
+    SingleInstance::shared().serve(office().engine, office().court);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -43,15 +43,21 @@ T.Button {
     // Only what a pointer could do: a hidden or disabled button is out of reach of the keyboard
     // and of assistive technology too, and a hidden one is not shown to it at all.
     readonly property bool usable: visible && enabled
-    // A key held down before the button took the focus (Space still held on the seal when HALT
-    // takes the focus) reaches it only as repeats and a release: neither presses it.
-    Keys.onPressed: event => {
-        if (!button.usable || (event.key === Qt.Key_Space && event.isAutoRepeat && !button.down))
+    // A held key's repeats are no further presses: the button, like the pointer's, clicks once.
+    // A Space held down before the button took the focus (still held on the seal when HALT takes
+    // the focus) reaches it only as repeats and a release: its release does not press it either.
+    Keys.onPressed: event => { if (!button.usable || event.isAutoRepeat) event.accepted = true }
+    Keys.onReleased: event => {
+        if (!button.usable || event.isAutoRepeat || (event.key === Qt.Key_Space && !button.down))
             event.accepted = true
     }
-    Keys.onReleased: event => {
-        if (!button.usable || (event.key === Qt.Key_Space && !button.down))
-            event.accepted = true
+    // Return and Enter press a focused button as Space does, as the desktop's own buttons do.
+    Keys.onReturnPressed: event => button.pressFromKeyboard(event)
+    Keys.onEnterPressed: event => button.pressFromKeyboard(event)
+    function pressFromKeyboard(event) {
+        event.accepted = true
+        if (button.usable && !event.isAutoRepeat)
+            button.clicked()
     }
 
     Accessible.role: Accessible.Button

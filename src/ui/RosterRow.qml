@@ -16,7 +16,8 @@ Item {
     property bool executing
     // The first row below the warrant's section: a reader hears the divider with it.
     property bool belowTheWarrant: false
-    signal toggled()
+    // extend: Shift was held, for the range from the row last toggled.
+    signal toggled(bool extend)
 
     readonly property bool struckThrough: strikeState === StrikeState.Struck || strikeState === StrikeState.AlreadyGone
     readonly property real cellHeight: Math.max(numberCell.height, nameCell.height, artistCell.height,
@@ -52,12 +53,13 @@ Item {
     Accessible.focusable: true
     Accessible.checkable: markable
     Accessible.checked: markable && marked
-    Accessible.onToggleAction: if (row.markable) markBox.toggleMark()
+    Accessible.onToggleAction: if (row.markable) markBox.toggleMark(false)
 
-    // Space marks or reprieves the row the keyboard stands on, when its box could be clicked.
+    // Space marks or reprieves the row the keyboard stands on, when its box could be clicked;
+    // Shift+Space the range from the row last toggled, as Shift with a click does.
     Keys.onSpacePressed: (event) => {
-        if (row.markable)
-            markBox.toggleMark()
+        if (row.markable && !event.isAutoRepeat)
+            markBox.toggleMark((event.modifiers & Qt.ShiftModifier) !== 0)
         event.accepted = true
     }
 
@@ -201,7 +203,7 @@ Item {
             marked: row.marked
             subject: row.trackName
             artist: row.artist
-            onMarkToggled: row.toggled()
+            onMarkToggled: (extend) => row.toggled(extend)
         }
     }
 

@@ -48,6 +48,22 @@ Rectangle {
             haltButton.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    // The row last toggled on its own, where a range marked with Shift starts; none once The Block
+    // is read again.
+    property int anchorRow: -1
+    Connections {
+        target: Engine
+        function onRosterChanged() { view.anchorRow = -1 }
+    }
+    function toggleFrom(row, extend) {
+        if (extend && anchorRow >= 0 && anchorRow < Engine.rosterCount) {
+            Engine.markRange(anchorRow, row)
+            return
+        }
+        Engine.toggleRow(row)
+        anchorRow = row
+    }
+
     RunProgress {
         id: progress
         model: Engine.rosterModel
@@ -237,13 +253,19 @@ Rectangle {
             }
 
             Basic.ScrollBar.vertical: Basic.ScrollBar {
+                id: rosterBar
                 objectName: "rosterScrollBar"
-                policy: Basic.ScrollBar.AlwaysOn
+                // Shown only while the rows do not all fit; on a long roster the handle keeps a size
+                // a pointer can take.
+                policy: Basic.ScrollBar.AsNeeded
+                minimumSize: Math.min(1, 32 / Math.max(1, height - topPadding - bottomPadding))
                 contentItem: Rectangle {
+                    objectName: "rosterScrollHandle"
                     implicitWidth: 6
-                    implicitHeight: 24
+                    implicitHeight: 32
                     radius: 3
                     color: Theme.ash
+                    visible: rosterBar.size < 1
                 }
             }
 
@@ -293,7 +315,7 @@ Rectangle {
                     // A delegate reads only its required properties and the singletons, so the row asks the
                     // engine itself rather than the view.
                     executing: Engine.phaseKind === Phase.Executing
-                    onToggled: Engine.toggleRow(entry.index)
+                    onToggled: (extend) => view.toggleFrom(entry.index, extend)
                     // Where the warrant's section ends, the first row below says so.
                     belowTheWarrant: entry.index === Engine.warrantNamedCount && Engine.warrantNamedCount > 0
 
@@ -356,7 +378,8 @@ Rectangle {
             size: 9
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
-            text: "EXECUTION IS CLOUD-WIDE AND PERMANENT · THE MORTUARY ROLL PRESERVES EVERY NAME BEFORE THE AXE FALLS"
+            objectName: "footerFact"
+            text: Engine.voice.rosterFooter
         }
 
         // Counts and the main actions. The count holds the leading edge and the actions the

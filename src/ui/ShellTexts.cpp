@@ -1,5 +1,7 @@
 #include "ShellTexts.h"
 
+#include "music/MusicVoice.h"
+
 #include <QQmlEngine>
 
 ShellTexts *ShellTexts::create(QQmlEngine *, QJSEngine *)
@@ -14,8 +16,7 @@ ShellTexts *ShellTexts::create(QQmlEngine *, QJSEngine *)
 
 QString ShellTexts::dutyLine(bool hasToken)
 {
-    return hasToken ? QStringLiteral("One duty. Nothing leaves this Mac but the tally the court is owed.")
-                    : QStringLiteral("One duty. Nothing leaves this Mac but the sentence.");
+    return MusicVoice::office().dutyLine(hasToken);
 }
 
 QString ShellTexts::bannerLabel(const QString &version)

@@ -17,7 +17,8 @@ class ShellTexts : public QObject
 public:
     static ShellTexts *create(QQmlEngine *, QJSEngine *);
 
-    // The opening screen's line under "PRESENT CREDENTIALS": what leaves this machine.
+    // The opening screen's line under "PRESENT CREDENTIALS" in the office's own words; each host
+    // says it of its own machine (MusicVoice).
     [[nodiscard]] Q_INVOKABLE static QString dutyLine(bool hasToken);
     // The update banner's label for an offered version.
     [[nodiscard]] Q_INVOKABLE static QString bannerLabel(const QString &version);

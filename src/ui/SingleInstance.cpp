@@ -4,39 +4,19 @@
 
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
+#include "platform/ApplicationService.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
-#include <QThread>
-#include <QTimer>
-#include <QWindow>
 #include <cstdio>
 
 namespace {
 
 const QString scheme = QStringLiteral("axwright");
-const QByteArray raiseWord = QByteArrayLiteral("raise");
-const QByteArray openWord = QByteArrayLiteral("open");
-const QByteArray answerLine = QByteArrayLiteral("ok\n");
-// A request is one short line; anything longer is not from a launch of ours.
-constexpr qsizetype longestRequest = 4096;
-constexpr int connectMs = 1000;
+const QString viewRollsAction = QStringLiteral("view-rolls");
+// How long a later launch waits for the running office to answer.
 constexpr int answerMs = 5000;
-constexpr int idleMs = 5000;
-// The office that holds the lock may still be opening its socket.
-constexpr int claimAttempts = 50;
-constexpr unsigned long claimPauseMs = 100;
-
-bool takesFocus(const QWindow *window)
-{
-    const auto type = window->type();
-    return !(window->flags() & Qt::WindowDoesNotAcceptFocus) && (type == Qt::Window || type == Qt::Dialog);
-}
+// The owner may end between a refused claim and the call; the name is then asked for again.
+constexpr int claimAttempts = 3;
 
 void complain(const char *text)
 {
@@ -44,54 +24,49 @@ void complain(const char *text)
     std::fflush(stderr);
 }
 
+bool isOurs(const QUrl &url)
+{
+    return url.isValid() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 SingleInstance &SingleInstance::shared()
 {
-    // Owned by the application, so that a normal end removes the lock and the socket.
-    // The shared engine is asked for only when a request comes: a launch that hands off never builds one.
-    static auto *instance = [] {
-        auto *made = new SingleInstance(nullptr, QString(), QCoreApplication::instance());
-        made->m_sharedEngine = true;
-        return made;
-    }();
+    // Owned by the application, so that a normal end gives the name back.
+    // The office's engine and court are handed to it once they are made: a launch that hands off never makes them.
+    static auto *instance = new SingleInstance(nullptr, QDBusConnection::sessionBus(), QCoreApplication::instance());
     return *instance;
 }
 
-SingleInstance::SingleInstance(ExecutionEngine *engine, QString folder, QObject *parent, WarrantOffice *office)
-    : QObject(parent), m_engine(engine), m_office(office),
-      m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
+void SingleInstance::serve(ExecutionEngine *engine, WarrantOffice *office)
+{
+    m_engine = engine;
+    m_office = office;
+}
+
+SingleInstance::SingleInstance(ExecutionEngine *engine, QDBusConnection bus, QObject *parent, WarrantOffice *office)
+    : QObject(parent), m_engine(engine), m_office(office), m_bus(std::move(bus))
 {
 }
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultFolder()
+QStringList SingleInstance::actions()
 {
-    // The runtime folder belongs to the user alone (mode 0700), so nobody else can reach the socket.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return {viewRollsAction};
 }
 
-QString SingleInstance::socketPath() const
+bool SingleInstance::isOffice() const
 {
-    return QDir(m_folder).filePath(QStringLiteral("axwright.socket"));
-}
-
-QString SingleInstance::lockPath() const
-{
-    return QDir(m_folder).filePath(QStringLiteral("axwright.lock"));
-}
-
-bool SingleInstance::isListening() const
-{
-    return m_server && m_server->isListening();
+    return m_service && m_service->owns();
 }
 
 std::optional<QUrl> SingleInstance::urlIn(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QUrl url(arguments.at(i), QUrl::StrictMode);
-        if (url.isValid() && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0)
+        if (isOurs(url))
             return url;
     }
     return std::nullopt;
@@ -113,128 +88,67 @@ std::optional<int> SingleInstance::claimOnLeavingDemonstration()
 
 std::optional<int> SingleInstance::takeOffice(const QStringList &arguments)
 {
-    if (m_folder.isEmpty() || m_lock)
+    if (isOffice())
         return std::nullopt;
-
-    m_lock = std::make_unique<QLockFile>(lockPath());
-    // The office may run for weeks: only a lock whose process is gone counts as stale.
-    m_lock->setStaleLockTime(0);
-    for (int attempt = 0; attempt < claimAttempts; ++attempt) {
-        if (m_lock->tryLock(0)) {
-            listen();
-            return std::nullopt;
-        }
-        if (m_lock->error() != QLockFile::LockFailedError) {
-            // No lock can be taken here at all: better an office of its own than none.
-            qCWarning(lcUi, "The lock %s could not be taken; this office runs on, but later launches will not find it.",
-                      qUtf8Printable(lockPath()));
-            m_lock.reset();
-            return std::nullopt;
-        }
-        const int handed = handOff(arguments);
-        if (handed >= 0)
-            return handed;
-        QThread::msleep(claimPauseMs);
+    if (!m_service) {
+        m_service = new ApplicationService(m_bus, this);
+        m_service->setActions(actions());
+        listen();
     }
-    complain("The Axwright is already running but does not answer.\n");
-    return 1;
-}
-
-// 0 when the running office took the request, 1 when it was reached but did not answer,
-// -1 when it could not be reached (yet).
-int SingleInstance::handOff(const QStringList &arguments)
-{
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(connectMs))
-        return -1;
     const auto url = urlIn(arguments);
-    QByteArray line = url ? openWord + ' ' + url->toEncoded() : raiseWord;
-    line.truncate(longestRequest - 1);
-    socket.write(line + '\n');
-    socket.flush();
-    QByteArray reply;
-    while (!reply.contains('\n') && reply.size() < longestRequest) {
-        if (!socket.bytesAvailable() && !socket.waitForReadyRead(answerMs))
+    for (int attempt = 0; attempt < claimAttempts; ++attempt) {
+        switch (m_service->claim()) {
+        case ApplicationService::Claim::Owned:
+            return std::nullopt;
+        case ApplicationService::Claim::NoBus:
+            // No session bus to meet on: better an office of its own than none.
+            qCWarning(lcUi, "No session bus: this office runs on, but later launches will not find it.");
+            return std::nullopt;
+        case ApplicationService::Claim::Taken:
             break;
-        reply += socket.readAll();
+        }
+        QString message;
+        const auto call = ApplicationService::callOwner(m_bus, url ? QList<QUrl>{*url} : QList<QUrl>{},
+                                                        ApplicationService::launchPlatformData(), answerMs, &message);
+        if (call == ApplicationService::Call::Answered)
+            return 0;
+        if (call == ApplicationService::Call::NoAnswer) {
+            qCInfo(lcUi, "The running office did not answer: %s", qUtf8Printable(message));
+            complain("The Axwright is already running but does not answer.\n");
+            return 1;
+        }
     }
-    if (reply.startsWith(answerLine))
-        return 0;
     complain("The Axwright is already running but does not answer.\n");
     return 1;
 }
 
-bool SingleInstance::listen()
+void SingleInstance::listen()
 {
-    // The lock is ours, so a socket left behind can only be a crashed office's.
-    QLocalServer::removeServer(socketPath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    const bool listening = m_server->listen(socketPath());
-    if (!listening)
-        qCWarning(lcUi, "The socket %s could not be opened: %s. A later launch cannot hand its URL to this office.",
-                  qUtf8Printable(socketPath()), qUtf8Printable(m_server->errorString()));
-    return listening;
+    connect(m_service, &ApplicationService::activated, this,
+            [this](const QVariantMap &data) { answer(Request::Raise, ApplicationService::activationToken(data)); });
+    connect(m_service, &ApplicationService::opened, this, [this](const QList<QUrl> &urls, const QVariantMap &data) {
+        // Only our own links do what coming back does; any other is a plain request to be shown.
+        const bool ours = std::any_of(urls.cbegin(), urls.cend(), isOurs);
+        answer(ours ? Request::Open : Request::Raise, ApplicationService::activationToken(data));
+    });
+    connect(m_service, &ApplicationService::actionActivated, this, [this](const QString &, const QVariantMap &data) {
+        answer(Request::ViewRolls, ApplicationService::activationToken(data));
+    });
 }
 
-void SingleInstance::accept()
+AppShell::ReturnAction SingleInstance::answer(Request request, const QString &activationToken)
 {
-    while (auto *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        QTimer::singleShot(idleMs, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable())
-            readRequest(socket);
-    }
-}
-
-void SingleInstance::readRequest(QLocalSocket *socket)
-{
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() >= longestRequest)
-            socket->abort();
-        return;
-    }
-    const QByteArray line = socket->readLine(longestRequest).trimmed();
-    const QByteArray word = line.left(line.indexOf(' ') < 0 ? line.size() : line.indexOf(' '));
-    std::optional<Request> request;
-    if (word == openWord)
-        request = Request::Open;
-    else if (word == raiseWord)
-        request = Request::Raise;
-    if (!request) {
-        socket->abort();
-        return;
-    }
-    socket->write(answerLine);
-    socket->flush();
-    socket->disconnectFromServer();
-    answer(*request);
-}
-
-AppShell::ReturnAction SingleInstance::answer(Request request)
-{
-    bringWindowsForward();
-    ExecutionEngine *engine = m_sharedEngine ? &ExecutionEngine::shared() : m_engine.data();
-    WarrantOffice *office = m_sharedEngine ? &WarrantOffice::shared() : m_office.data();
+    AppShell::bringForward(activationToken);
+    ExecutionEngine *engine = m_engine.data();
+    WarrantOffice *office = m_office.data();
     // A URL does what coming back to the window does, so the two can never disagree about when a
     // read may start (never during credentials, a run, or under an open writ).
-    const auto action = request == Request::Open ? AppShell::comeBack(engine, office) : AppShell::ReturnAction::Nothing;
+    auto action = AppShell::ReturnAction::Nothing;
+    if (request == Request::Open)
+        action = AppShell::comeBack(engine, office);
+    else if (request == Request::ViewRolls)
+        // The File menu's command, which the window carries out only while the menu is in reach.
+        AppShell::shared().askToViewRolls();
     Q_EMIT requestAnswered(request);
     return action;
-}
-
-void SingleInstance::bringWindowsForward()
-{
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (auto *window : windows) {
-        if (!window->isVisible() || !takesFocus(window))
-            continue;
-        if (window->windowStates() & Qt::WindowMinimized)
-            window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-        window->raise();
-        window->requestActivate();
-    }
 }

@@ -180,7 +180,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 title: RosterTexts.oathLine(Office.hasStanding, Office.standingSubjectCount)
                 textColor: Theme.ash
-                help: "This office holds the court's token. Releasing it stops warrants from reaching this Mac."
+                help: Engine.voice.tokenReleaseHelp
                 onClicked: {
                     section.releasing = true
                     keepIt.forceActiveFocus(Qt.OtherFocusReason)

@@ -8,6 +8,6 @@ OfficeMenu {
     OfficeMenuItem {
         objectName: "viewRollsItem"
         text: "View Mortuary Rolls"
-        onTriggered: Engine.viewRollsFolder()
+        onTriggered: AppShell.viewRollsFolder()
     }
 }

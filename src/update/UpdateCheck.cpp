@@ -40,12 +40,6 @@ std::optional<UpdateCheck::Manifest> UpdateCheck::Manifest::decode(const QByteAr
     return manifest;
 }
 
-UpdateCheck &UpdateCheck::shared()
-{
-    static auto *check = new UpdateCheck();
-    return *check;
-}
-
 UpdateCheck::UpdateCheck(QObject *parent)
     : QObject(parent)
     , m_baseURL(CourtAddress::configuredBaseURL())

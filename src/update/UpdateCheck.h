@@ -24,7 +24,6 @@ public:
         [[nodiscard]] static std::optional<Manifest> decode(const QByteArray &json);
     };
 
-    static UpdateCheck &shared();
     explicit UpdateCheck(QObject *parent = nullptr);
     ~UpdateCheck() override;
 

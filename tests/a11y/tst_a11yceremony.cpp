@@ -14,9 +14,9 @@
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "support/StandInLibrary.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QFile::remove(MusicLibrary::defaultPath());
         m_music = std::make_unique<StandInLibrary>(MusicLibrary::defaultPath());
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_updates = std::make_unique<UpdateCheck>();
         m_updates->setBaseURL(m_court->baseURL());
         m_updates->setRunningVersion(QStringLiteral("1.0.0"));

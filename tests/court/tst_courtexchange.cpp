@@ -1,6 +1,9 @@
-#include "court/AnswerReader.h"
+#include "court/AnswerChecks.h"
 #include "court/CourtConnection.h"
 #include "court/CourtExchange.h"
+#include "court/CourtLink.h"
+#include "support/SilentListener.h"
+#include "support/TestCertificates.h"
 #include "support/TestCourt.h"
 
 #include <QCoroTask>
@@ -10,6 +13,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -20,6 +24,7 @@ using Answer = TestCourt::Answer;
 using Kind = CourtAnswer::Kind;
 
 Q_DECLARE_METATYPE(CourtAnswer::Kind)
+Q_DECLARE_METATYPE(TestAuthority::Subject)
 
 namespace {
 
@@ -93,38 +98,77 @@ std::optional<CourtAnswer> exchange(QObject *owner, const QNetworkRequest &reque
     return answer;
 }
 
-// What the reader makes of the bytes when they arrive piece bytes at a time.
-CourtAnswer readInPieces(const QByteArray &wire, qsizetype piece)
+// A court that writes an answer's bytes a piece at a time, each piece once the one before has
+// left, then closes the line; nothing at all is a line dropped.
+class PiecewiseCourt : public QObject
 {
-    AnswerReader reader;
-    for (qsizetype at = 0; at < wire.size() && reader.progress() == AnswerReader::Progress::More; at += piece)
-        reader.take(QByteArrayView(wire).sliced(at, std::min(piece, wire.size() - at)));
-    switch (reader.closed()) {
-    case AnswerReader::Progress::Whole:
-        return {Kind::Http, reader.status(), reader.takeBody()};
-    case AnswerReader::Progress::TooLarge:
-        return {Kind::Http, reader.status(), {}};
-    case AnswerReader::Progress::NotHttp:
-        return {Kind::NotHttp, 0, {}};
-    case AnswerReader::Progress::More:
-    case AnswerReader::Progress::Broken:
-        break;
+public:
+    PiecewiseCourt(QByteArray wire, qsizetype piece)
+        : m_wire(std::move(wire))
+        , m_piece(piece)
+    {
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (auto *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
     }
-    return {};
-}
 
-// A court on https at 127.0.0.1 with the certificate above; it answers each request it can read.
+    [[nodiscard]] bool isListening() const { return m_listening; }
+    [[nodiscard]] QUrl baseURL() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+    [[nodiscard]] int requests() const { return m_requests; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto offset = std::make_shared<qsizetype>(-1);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        const auto next = [this, socket, offset] {
+            if (*offset < 0 || socket->bytesToWrite() > 0)
+                return;
+            if (*offset >= m_wire.size()) {
+                if (m_wire.isEmpty())
+                    socket->abort();
+                else
+                    socket->disconnectFromHost();
+                return;
+            }
+            socket->write(m_wire.mid(*offset, m_piece));
+            *offset += m_piece;
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, next);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, offset, next] {
+            if (*offset >= 0 || !socket->peek(64 * 1024).contains("\r\n\r\n"))
+                return;
+            socket->readAll();
+            ++m_requests;
+            *offset = 0;
+            next();
+        });
+    }
+
+    QTcpServer m_server;
+    QByteArray m_wire;
+    qsizetype m_piece;
+    bool m_listening = false;
+    int m_requests = 0;
+};
+
+// A court on https at 127.0.0.1 with the certificate above, or another; it answers each request it
+// can read.
 class TlsCourt : public QObject
 {
 public:
-    TlsCourt()
+    explicit TlsCourt(const QByteArray &certificate = certificatePem, const QByteArray &key = keyPem, quint16 port = 0)
     {
         auto configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(QSslCertificate(certificatePem));
-        configuration.setPrivateKey(QSslKey(keyPem, QSsl::Rsa));
+        configuration.setLocalCertificate(QSslCertificate(certificate));
+        const QSslKey elliptic(key, QSsl::Ec);
+        configuration.setPrivateKey(elliptic.isNull() ? QSslKey(key, QSsl::Rsa) : elliptic);
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_server.setSslConfiguration(configuration);
-        m_listening = m_server.listen(QHostAddress::LocalHost);
+        m_listening = m_server.listen(QHostAddress::LocalHost, port);
         connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (auto *socket = m_server.nextPendingConnection())
                 serve(socket);
@@ -134,6 +178,7 @@ public:
     [[nodiscard]] bool isListening() const { return m_listening; }
     [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
     [[nodiscard]] int requests() const { return m_requests; }
+    [[nodiscard]] QByteArray lastHead() const { return m_lastHead; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -144,6 +189,8 @@ private:
                 return;
             socket->setProperty("read", true);
             ++m_requests;
+            const auto head = socket->peek(64 * 1024);
+            m_lastHead = head.left(head.indexOf("\r\n\r\n"));
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
             socket->disconnectFromHost();
         });
@@ -152,6 +199,125 @@ private:
     QSslServer m_server;
     bool m_listening = false;
     int m_requests = 0;
+    QByteArray m_lastHead;
+};
+
+// An http proxy on 127.0.0.1 that tunnels each CONNECT to that port of 127.0.0.1, whatever host it
+// names, and records what it was asked.
+class TunnelProxy : public QObject
+{
+public:
+    TunnelProxy()
+    {
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (auto *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    [[nodiscard]] bool isListening() const { return m_listening; }
+    [[nodiscard]] QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()); }
+    [[nodiscard]] int connections() const { return m_connections; }
+    // Each request's head as the proxy read it, without its blank line.
+    [[nodiscard]] QList<QByteArray> heads() const { return m_heads; }
+
+private:
+    void serve(QTcpSocket *client)
+    {
+        ++m_connections;
+        auto *upstream = new QTcpSocket(client);
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+        connect(client, &QTcpSocket::readyRead, client, [this, client, upstream] {
+            if (upstream->state() != QAbstractSocket::UnconnectedState) {
+                upstream->write(client->readAll());
+                return;
+            }
+            const auto buffer = client->peek(64 * 1024);
+            const auto end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            client->read(end + 4);
+            const auto head = buffer.left(end);
+            m_heads.append(head);
+            const auto target = head.split('\n').value(0).split(' ');
+            const auto port = target.value(1).mid(target.value(1).lastIndexOf(':') + 1).toUShort();
+            if (target.value(0) != "CONNECT" || port == 0) {
+                client->write("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+                client->disconnectFromHost();
+                return;
+            }
+            connect(upstream, &QTcpSocket::connected, client, [client, upstream] {
+                client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                if (client->bytesAvailable() > 0)
+                    upstream->write(client->readAll());
+            });
+            upstream->connectToHost(QHostAddress::LocalHost, port);
+        });
+    }
+
+    QTcpServer m_server;
+    bool m_listening = false;
+    int m_connections = 0;
+    QList<QByteArray> m_heads;
+};
+
+// The environment's proxy variables, cleared for the test and restored after it.
+class ProxyEnvironment
+{
+public:
+    ProxyEnvironment()
+    {
+        for (const auto *name : names) {
+            m_kept.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+    }
+    ~ProxyEnvironment()
+    {
+        for (const auto &[name, value, set] : m_kept) {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+    ProxyEnvironment(const ProxyEnvironment &) = delete;
+    ProxyEnvironment &operator=(const ProxyEnvironment &) = delete;
+
+    static constexpr const char *names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                            "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+
+private:
+    struct Kept
+    {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Kept> m_kept;
+};
+
+// A court for name at 127.0.0.1:port, and a silent listener at [::1] on the same port.
+struct RacedCourt
+{
+    std::unique_ptr<TestCourt> court;
+    SilentListener silent;
+
+    // Listens securely with the certificate, when one is given; false when no port had both.
+    bool listen(const TestAuthority::Certificate *certificate)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            court = std::make_unique<TestCourt>();
+            const bool listening = certificate ? court->listenSecurely(certificate->certificate, certificate->key)
+                                               : court->listen();
+            if (listening && silent.listen(QHostAddress(QHostAddress::LocalHostIPv6), court->port()))
+                return true;
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -205,8 +371,16 @@ class TestCourtExchange : public QObject
         QTest::addRow("status out of range") << QByteArray("HTTP/1.1 600 Odd\r\n\r\n") << Kind::NotHttp << 0 << QByteArray();
         QTest::addRow("header without a colon") << QByteArray("HTTP/1.1 200 OK\r\nBad Header\r\n\r\n") << Kind::NotHttp << 0
                                                 << QByteArray();
-        QTest::addRow("folded header") << QByteArray("HTTP/1.1 200 OK\r\nX-A: 1\r\n folded\r\n\r\n") << Kind::NotHttp << 0
+        // A fold is read as a space (RFC 9112 §5.2): the field it continues is whole only after it.
+        QTest::addRow("folded header") << QByteArray("HTTP/1.1 200 OK\r\nX-A: 1\r\n folded\r\n\r\n") << Kind::Http << 200
                                        << QByteArray();
+        QTest::addRow("folded header, tab and more lines")
+            << QByteArray("HTTP/1.1 200 OK\r\nX-A: 1\r\n\tfolded\r\n  again\r\nContent-Length: 2\r\n\r\nok") << Kind::Http
+            << 200 << QByteArray("ok");
+        QTest::addRow("a fold with nothing before it")
+            << QByteArray("HTTP/1.1 200 OK\r\n folded\r\nContent-Length: 2\r\n\r\nok") << Kind::NotHttp << 0 << QByteArray();
+        QTest::addRow("a length folded into no number")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n 3\r\n\r\nok") << Kind::NotHttp << 0 << QByteArray();
         QTest::addRow("odd header name") << QByteArray("HTTP/1.1 200 OK\r\nX(y): 1\r\n\r\n") << Kind::NotHttp << 0
                                          << QByteArray();
         QTest::addRow("control character in a value")
@@ -234,11 +408,16 @@ class TestCourtExchange : public QObject
         QTest::addRow("chunked without its last chunk") << chunked + "5\r\nhello\r\n" << Kind::NoAnswer << 0 << QByteArray();
         QTest::addRow("head cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << Kind::NoAnswer << 0
                                         << QByteArray();
+        // Curl alone would take these as a 401, and the office would release its pairing.
+        QTest::addRow("a 401 cut off in its head") << QByteArray("HTTP/1.1 401 Unauthorized\r\nContent-Le") << Kind::NoAnswer
+                                                   << 0 << QByteArray();
+        QTest::addRow("a 401 cut off after its status line") << QByteArray("HTTP/1.1 401 Unauthorized\r\n")
+                                                             << Kind::NoAnswer << 0 << QByteArray();
         QTest::addRow("a header line past the head's bound")
             << "HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n" << Kind::NoAnswer << 0
             << QByteArray();
         QByteArray interim;
-        while (interim.size() <= AnswerReader::headLimit)
+        while (interim.size() <= AnswerChecks::headLimit)
             interim += "HTTP/1.1 100 Continue\r\n\r\n";
         QTest::addRow("interim answers past the head's bound") << interim + "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"
                                                                << Kind::NoAnswer << 0 << QByteArray();
@@ -253,7 +432,11 @@ private Q_SLOTS:
         QVERIFY(m_court->listen());
     }
 
-    void cleanup() { m_court.reset(); }
+    void cleanup()
+    {
+        m_court.reset();
+        CourtLink::setTestSeam(std::nullopt);
+    }
 
     // The court writes the answer's bytes as they are and closes the line.
     void answersAsTheyComeOverTheLine_data() { answers(); }
@@ -281,10 +464,16 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64 * 1024)}) {
-            const auto answer = readInPieces(wire, piece);
-            QCOMPARE(answer.kind, kind);
-            QCOMPARE(answer.status, status);
-            QCOMPARE(answer.body, body);
+            // A long answer a byte at a time would take the loop's round trips by the hundred thousand.
+            PiecewiseCourt court(wire, std::max(piece, wire.size() / 2048));
+            QVERIFY(court.isListening());
+            const QUrl base = court.baseURL();
+            const auto answer = exchange(nullptr, requestTo(base));
+            QVERIFY(answer);
+            QCOMPARE(answer->kind, kind);
+            QCOMPARE(answer->status, status);
+            QCOMPARE(answer->body, body);
+            QCOMPARE(court.requests(), 1);
         }
     }
 
@@ -321,12 +510,20 @@ private Q_SLOTS:
         QCOMPARE(sent.header("connection"), QByteArray("close"));
         QCOMPARE(sent.hasHeader("content-length"), !length.isEmpty());
         QCOMPARE(sent.header("content-length"), length);
-        // The caller's names go out exactly as given, in their order, after the host.
+        // The caller's names go out exactly as given, in their order, after the host; then the
+        // office's name and version, and nothing curl would add of its own.
         const auto names = sent.headerNames();
         QCOMPARE(names.value(0), QByteArray("Host"));
         QCOMPARE(names.value(1), QByteArray("x-axwright-token"));
         QCOMPARE(names.value(2), QByteArray("content-type"));
+        QCOMPARE(names.value(3), QByteArray("User-Agent"));
         QCOMPARE(sent.header("x-axwright-token"), QByteArray("tok-1"));
+        QCOMPARE(sent.header("user-agent"), QByteArray("Axwright/" AXWRIGHT_VERSION));
+        QCOMPARE(CourtConnection::userAgent(), QByteArray("Axwright/" AXWRIGHT_VERSION));
+        QVERIFY(!sent.hasHeader("accept"));
+        QVERIFY(!sent.hasHeader("expect"));
+        QVERIFY(!sent.hasHeader("transfer-encoding"));
+        QCOMPARE(sent.headers.size(), qsizetype(length.isEmpty() ? 5 : 6));
     }
 
     // A header that cannot be written as given is never written at all: nothing leaves.
@@ -427,15 +624,15 @@ private Q_SLOTS:
     }
 
     // https: the court's certificate is verified against the trusted authorities and the URL's
-    // host, and the request goes out only once it is.
+    // host, and the request goes out only once it is; one that does not hold is named as such.
     void httpsVerifiesTheCourt_data()
     {
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<QString>("host");
         QTest::addColumn<Kind>("kind");
         QTest::addRow("trusted, its own name") << true << "localhost" << Kind::Http;
-        QTest::addRow("trusted, another name") << true << "127.0.0.1" << Kind::NoAnswer;
-        QTest::addRow("signed by itself alone") << false << "localhost" << Kind::NoAnswer;
+        QTest::addRow("trusted, another name") << true << "127.0.0.1" << Kind::Untrusted;
+        QTest::addRow("signed by itself alone") << false << "localhost" << Kind::Untrusted;
     }
     void httpsVerifiesTheCourt()
     {
@@ -446,13 +643,9 @@ private Q_SLOTS:
             QSKIP("no TLS backend on this machine");
         TlsCourt court;
         QVERIFY(court.isListening());
-        const auto usual = QSslConfiguration::defaultConfiguration();
-        const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(usual); });
-        if (trusted) {
-            auto configuration = usual;
-            configuration.addCaCertificate(QSslCertificate(certificatePem));
-            QSslConfiguration::setDefaultConfiguration(configuration);
-        }
+        // Trusted: the certificate is the one authority the transport trusts.
+        if (trusted)
+            CourtLink::setTestSeam(CourtLink::TestSeam{{}, certificatePem});
         const QUrl base(QStringLiteral("https://%1:%2").arg(host).arg(court.port()));
         const auto answer = exchange(nullptr, requestTo(base), "POST", "{}");
         QVERIFY(answer);
@@ -460,8 +653,196 @@ private Q_SLOTS:
         if (kind == Kind::Http) {
             QVERIFY(answer->isHttp(200));
             QCOMPARE(answer->body, QByteArray("ok"));
+        } else {
+            qInfo("%s", answer->described().constData());
+            QVERIFY(!answer->reason.isEmpty());
         }
         QCOMPARE(court.requests(), kind == Kind::Http ? 1 : 0);
+    }
+
+    // Certificates of an authority the transport trusts: only one valid now, for the URL's host,
+    // holds; a common name counts only where there are no alternative names (RFC 6125 §6.4.4).
+    void aCertificateThatDoesNotHoldSendsNothing_data()
+    {
+        using Subject = TestAuthority::Subject;
+        QTest::addColumn<Subject>("subject");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<Kind>("kind");
+        const auto day = std::chrono::seconds(86400);
+        const QStringList localhost{QStringLiteral("localhost")};
+        QTest::addRow("valid, its alternative name") << Subject{"localhost", localhost} << "localhost" << Kind::Http;
+        QTest::addRow("valid, its address among the alternative names")
+            << Subject{"court", {"court.example", "127.0.0.1"}} << "127.0.0.1" << Kind::Http;
+        QTest::addRow("a common name alone, no alternative names") << Subject{"localhost", {}} << "localhost"
+                                                                   << Kind::Http;
+        QTest::addRow("expired") << Subject{"localhost", localhost, -30 * day, -day} << "localhost" << Kind::Untrusted;
+        QTest::addRow("not yet valid") << Subject{"localhost", localhost, day, 30 * day} << "localhost"
+                                       << Kind::Untrusted;
+        QTest::addRow("another host's") << Subject{"court.example", {"court.example"}} << "localhost" << Kind::Untrusted;
+        QTest::addRow("the host in its common name alone, other alternative names")
+            << Subject{"localhost", {"court.example"}} << "localhost" << Kind::Untrusted;
+        QTest::addRow("a wildcard one level too shallow") << Subject{"court", {"*.localhost"}} << "localhost"
+                                                          << Kind::Untrusted;
+    }
+    void aCertificateThatDoesNotHoldSendsNothing()
+    {
+        QFETCH(TestAuthority::Subject, subject);
+        QFETCH(QString, host);
+        QFETCH(Kind, kind);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend on this machine");
+        const TestAuthority authority;
+        QVERIFY(authority.isValid());
+        const auto issued = authority.issue(subject);
+        QVERIFY(!issued.certificate.isEmpty());
+        TlsCourt court(issued.certificate, issued.key);
+        QVERIFY(court.isListening());
+        CourtLink::setTestSeam(CourtLink::TestSeam{{}, authority.certificate()});
+        const auto answer = exchange(nullptr, requestTo(QUrl(QStringLiteral("https://%1:%2").arg(host).arg(court.port()))),
+                                     "POST", "{}");
+        QVERIFY(answer);
+        qInfo("%s", answer->described().constData());
+        QCOMPARE(answer->kind, kind);
+        QCOMPARE(court.requests(), kind == Kind::Http ? 1 : 0);
+        if (kind == Kind::Http)
+            QCOMPARE(answer->body, QByteArray("ok"));
+    }
+
+    // A name whose first address is one the network cannot reach (here: a silent listener on
+    // [::1]) and whose second answers: the addresses are raced, and the answer comes from the
+    // second at once rather than after the first has used up the deadline.
+    void aDeadFirstAddressDoesNotHoldTheExchangeUp_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<QString>("host");
+        QTest::addRow("http, localhost") << false << "localhost";
+        QTest::addRow("https, a named court") << true << "court.example";
+    }
+    void aDeadFirstAddressDoesNotHoldTheExchangeUp()
+    {
+        QFETCH(bool, secure);
+        QFETCH(QString, host);
+        const TestAuthority authority;
+        const auto issued = authority.issue({host, {host}});
+        RacedCourt raced;
+        if (!raced.listen(secure ? &issued : nullptr))
+            QSKIP("this machine has no IPv6 loopback to leave silent");
+        raced.court->setDefault(path, Answer::plain(204));
+        const auto port = QByteArray::number(raced.court->port());
+        CourtLink::setTestSeam(CourtLink::TestSeam{{host.toUtf8() + ':' + port + ":[::1],127.0.0.1"},
+                                                   secure ? authority.certificate() : QByteArray()});
+        QElapsedTimer clock;
+        clock.start();
+        const auto answer = exchange(nullptr, requestTo(raced.court->baseURL(host), 20s));
+        const auto took = clock.elapsed();
+        QVERIFY(answer);
+        qInfo("answered after %lld ms", took);
+        QVERIFY(answer->isHttp(204));
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QCOMPARE(raced.court->requestCount(), 1);
+    }
+
+    // The silent listener is what it says: an exchange with it alone neither gets through nor is
+    // refused, and ends with its time-out.
+    void aSilentAddressUsesUpTheTimeOut()
+    {
+        RacedCourt raced;
+        if (!raced.listen(nullptr))
+            QSKIP("this machine has no IPv6 loopback to leave silent");
+        const auto port = QByteArray::number(raced.court->port());
+        CourtLink::setTestSeam(CourtLink::TestSeam{{"localhost:" + port + ":[::1]"}, {}});
+        QElapsedTimer clock;
+        clock.start();
+        const auto answer = exchange(nullptr, requestTo(raced.court->baseURL(QStringLiteral("localhost")), 600ms));
+        const auto took = clock.elapsed();
+        QVERIFY(answer);
+        QCOMPARE(answer->kind, Kind::NoAnswer);
+        QVERIFY2(took >= 600, qPrintable(QString::number(took)));
+        QCOMPARE(raced.court->connectionCount(), 0);
+    }
+
+    // A court elsewhere is reached through the proxy the environment names, as curl reads it
+    // (https_proxy, all_proxy, no_proxy); the court's headers are the court's alone.
+    void aCourtElsewhereGoesThroughTheEnvironmentsProxy_data()
+    {
+        QTest::addColumn<QByteArray>("variable"); // set to the proxy's address; empty: none
+        QTest::addColumn<QByteArray>("noProxy");  // no_proxy's value; empty: unset
+        QTest::addColumn<bool>("throughProxy");
+        QTest::addRow("https_proxy") << QByteArray("https_proxy") << QByteArray() << true;
+        QTest::addRow("HTTPS_PROXY") << QByteArray("HTTPS_PROXY") << QByteArray() << true;
+        QTest::addRow("all_proxy") << QByteArray("all_proxy") << QByteArray() << true;
+        QTest::addRow("no_proxy names another host") << QByteArray("https_proxy") << QByteArray("elsewhere.example") << true;
+        QTest::addRow("no_proxy names the court") << QByteArray("https_proxy") << QByteArray("court.example") << false;
+        QTest::addRow("no_proxy names its domain") << QByteArray("https_proxy") << QByteArray(".example") << false;
+        QTest::addRow("no_proxy is a star") << QByteArray("https_proxy") << QByteArray("*") << false;
+        QTest::addRow("no proxy named") << QByteArray() << QByteArray() << false;
+    }
+    void aCourtElsewhereGoesThroughTheEnvironmentsProxy()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, noProxy);
+        QFETCH(bool, throughProxy);
+        ProxyEnvironment environment;
+        const TestAuthority authority;
+        const auto issued = authority.issue({QStringLiteral("court.example"), {QStringLiteral("court.example")}});
+        TlsCourt court(issued.certificate, issued.key);
+        TunnelProxy proxy;
+        QVERIFY(court.isListening() && proxy.isListening());
+        if (!variable.isEmpty())
+            qputenv(variable.constData(), proxy.url());
+        if (!noProxy.isEmpty())
+            qputenv("no_proxy", noProxy);
+        const auto port = QByteArray::number(court.port());
+        // Reached directly, the name is resolved here; through the proxy, by the proxy.
+        CourtLink::setTestSeam(CourtLink::TestSeam{{"court.example:" + port + ":127.0.0.1"}, authority.certificate()});
+        auto request = requestTo(QUrl(QStringLiteral("https://court.example:%1").arg(court.port())));
+        request.setRawHeader("x-axwright-token", "tok-1");
+        const auto answer = exchange(nullptr, request, "POST", "{}");
+        QVERIFY(answer);
+        QVERIFY2(answer->isHttp(200), answer->described().constData());
+        QCOMPARE(court.requests(), 1);
+        QVERIFY(court.lastHead().contains("x-axwright-token: tok-1"));
+        QCOMPARE(proxy.connections(), throughProxy ? 1 : 0);
+        if (throughProxy) {
+            const auto head = proxy.heads().value(0);
+            QVERIFY2(head.startsWith("CONNECT court.example:" + port + " HTTP/1.1\r\n"), head.constData());
+            QVERIFY2(!head.contains("tok-1") && !head.toLower().contains("x-axwright"), head.constData());
+        }
+    }
+
+    // A court on this machine is always reached directly, whatever proxy the environment names.
+    void aLoopbackCourtIsNeverReachedThroughAProxy_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<QString>("host");
+        QTest::addRow("http, 127.0.0.1") << false << "127.0.0.1";
+        QTest::addRow("http, localhost") << false << "localhost";
+        QTest::addRow("https, localhost") << true << "localhost";
+        QTest::addRow("https, 127.0.0.1") << true << "127.0.0.1";
+    }
+    void aLoopbackCourtIsNeverReachedThroughAProxy()
+    {
+        QFETCH(bool, secure);
+        QFETCH(QString, host);
+        ProxyEnvironment environment;
+        TunnelProxy proxy;
+        QVERIFY(proxy.isListening());
+        for (const auto *name : ProxyEnvironment::names) {
+            if (!QByteArrayView(name).contains("no_") && !QByteArrayView(name).contains("NO_"))
+                qputenv(name, proxy.url());
+        }
+        const TestAuthority authority;
+        const auto issued = authority.issue({host, {host}});
+        TestCourt court;
+        QVERIFY(secure ? court.listenSecurely(issued.certificate, issued.key) : court.listen());
+        court.setDefault(path, Answer::plain(200));
+        if (secure)
+            CourtLink::setTestSeam(CourtLink::TestSeam{{}, authority.certificate()});
+        const auto answer = exchange(nullptr, requestTo(court.baseURL(host)));
+        QVERIFY(answer);
+        QVERIFY2(answer->isHttp(200), answer->described().constData());
+        QCOMPARE(court.requestCount(), 1);
+        QCOMPARE(proxy.connections(), 0);
     }
 
     // Plain http leaves this machine for no one: an address elsewhere is no answer, unasked.

@@ -1,7 +1,8 @@
+#include "court/CourtLink.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
+#include "support/TestCertificates.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 
@@ -311,11 +312,35 @@ class TestCourtFaults : public QObject
             << Answer::json(200, goodWarrant).after(stall * 4) << faultNoAnswer;
     }
 
+    // One claim, one fetch and a report against the court answering so: one request per attempt.
+    void countAttempts(const Answer &answer)
+    {
+        for (const auto &path : {claimPath, fetchPath, servedPath})
+            m_court->setDefault(path, answer);
+        auto office = this->office(m_court->baseURL());
+
+        QVERIFY(finish(office->swear(QStringLiteral("abc12"))) >= 0);
+        QCOMPARE(office->token(), std::nullopt);
+        QCOMPARE(m_court->requests(claimPath).size(), 1);
+        QCOMPARE(m_court->connectionCount(), 1);
+
+        office->setToken(QStringLiteral("tok-1"));
+        QVERIFY(finish(office->refresh()) >= 0);
+        QCOMPARE(m_court->requests(fetchPath).size(), 1);
+        QCOMPARE(m_court->connectionCount(), 2);
+
+        office->reportServed(3);
+        office.reset();
+        QVERIFY(m_court->waitForRequests(4));
+        QCOMPARE(quietCount(), 4);
+        QCOMPARE(m_court->requests(servedPath).size(), 2);
+        QCOMPARE(m_court->connectionCount(), 4);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        AxwrightDemo::setActive(false);
         m_store = std::make_unique<TokenStore>(QStringLiteral("Axwright-test"), QStringLiteral("faults-token"),
                                                TokenStore::Places::FileOnly);
     }
@@ -330,6 +355,7 @@ private Q_SLOTS:
     {
         m_court.reset();
         QCoro::waitFor(m_store->remove());
+        CourtLink::setTestSeam(std::nullopt);
     }
 
     void aBadFetchChangesNothingAndTheNextGoodOneIsTaken_data() { badAnswers(); }
@@ -524,26 +550,20 @@ private Q_SLOTS:
     void oneRequestPerAttempt()
     {
         QFETCH(Answer, answer);
-        for (const auto &path : {claimPath, fetchPath, servedPath})
-            m_court->setDefault(path, answer);
-        auto office = this->office(m_court->baseURL());
+        countAttempts(answer);
+    }
 
-        QVERIFY(finish(office->swear(QStringLiteral("abc12"))) >= 0);
-        QCOMPARE(office->token(), std::nullopt);
-        QCOMPARE(m_court->requests(claimPath).size(), 1);
-        QCOMPARE(m_court->connectionCount(), 1);
-
-        office->setToken(QStringLiteral("tok-1"));
-        QVERIFY(finish(office->refresh()) >= 0);
-        QCOMPARE(m_court->requests(fetchPath).size(), 1);
-        QCOMPARE(m_court->connectionCount(), 2);
-
-        office->reportServed(3);
-        office.reset();
-        QVERIFY(m_court->waitForRequests(4));
-        QCOMPARE(quietCount(), 4);
-        QCOMPARE(m_court->requests(servedPath).size(), 2);
-        QCOMPARE(m_court->connectionCount(), 4);
+    // The same over https, the court's certificate trusted.
+    void oneRequestPerAttemptOverHttps_data() { oneRequestPerAttempt_data(); }
+    void oneRequestPerAttemptOverHttps()
+    {
+        QFETCH(Answer, answer);
+        const TestAuthority authority;
+        const auto issued = authority.issue({QStringLiteral("localhost"), {QStringLiteral("localhost")}});
+        m_court = std::make_unique<TestCourt>();
+        QVERIFY(m_court->listenSecurely(issued.certificate, issued.key));
+        CourtLink::setTestSeam(CourtLink::TestSeam{{}, authority.certificate()});
+        countAttempts(answer);
     }
 
     // A header line of 10 MB, or one that never ends, is cut off once it passes the head's bound:
@@ -669,7 +689,6 @@ private Q_SLOTS:
 int runAsChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    AxwrightDemo::setActive(false);
     WarrantOffice office(nullptr);
     office.setBaseURL(QUrl(qEnvironmentVariable(childVariable)));
     WarrantOffice::Timeouts timeouts;

@@ -1,6 +1,5 @@
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
 #include "support/LogCapture.h"
 #include "support/TestCourt.h"
@@ -60,7 +59,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        AxwrightDemo::setActive(false);
     }
 
     void init()

@@ -1,6 +1,5 @@
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
@@ -108,7 +107,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        AxwrightDemo::setActive(false);
         // A bus that can start nothing: no secret store is there unless this test puts one there.
         const auto config = m_home.filePath(QStringLiteral("bus.conf"));
         QFile file(config);

@@ -1,9 +1,12 @@
 #include "court/CourtAddress.h"
 #include "court/CourtConnection.h"
+#include "court/CourtLink.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
 #include "support/CourtTexts.h"
+#include "support/LogCapture.h"
+#include "support/SilentListener.h"
+#include "support/TestCertificates.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 
@@ -15,13 +18,17 @@
 #include <QJsonObject>
 #include <QNetworkInterface>
 #include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTest>
 
 #include <memory>
 
 using namespace std::chrono_literals;
 using Answer = TestCourt::Answer;
+
+Q_DECLARE_METATYPE(TestAuthority::Subject)
 
 namespace {
 
@@ -77,7 +84,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        AxwrightDemo::setActive(false);
     }
 
     void init()
@@ -87,14 +93,13 @@ private Q_SLOTS:
         m_store = std::make_unique<TokenStore>(QStringLiteral("Axwright-test"), QStringLiteral("office-token"),
                                                TokenStore::Places::FileOnly);
         QCoro::waitFor(m_store->remove());
-        AxwrightDemo::setActive(false);
     }
 
     void cleanup()
     {
         m_court.reset();
         QCoro::waitFor(m_store->remove());
-        AxwrightDemo::setActive(false);
+        CourtLink::setTestSeam(std::nullopt);
     }
 
     void tidy_data()
@@ -362,6 +367,136 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("tok-homeless"));
     }
 
+    // An https court whose certificate does not hold: the office says so in its own fault, the
+    // reason goes to the log, and nothing reaches the court, neither claim, fetch nor report.
+    void anUntrustedCourtIsNamedAsSuch_data()
+    {
+        using Subject = TestAuthority::Subject;
+        QTest::addColumn<Subject>("subject");
+        QTest::addColumn<bool>("trusted"); // whether its authority is trusted
+        QTest::addColumn<QString>("reason"); // in the log
+        const auto day = std::chrono::seconds(86400);
+        const QStringList localhost{QStringLiteral("localhost")};
+        QTest::addRow("expired") << Subject{"localhost", localhost, -30 * day, -day} << true
+                                 << "certificate has expired";
+        QTest::addRow("another host's") << Subject{"court.example", {"court.example"}} << true
+                                        << "no alternative certificate subject name matches";
+        QTest::addRow("the host in its common name alone, other alternative names")
+            << Subject{"localhost", {"court.example"}} << true << "no alternative certificate subject name matches";
+        QTest::addRow("signed by no authority this machine trusts") << Subject{"localhost", localhost} << false
+                                                                    << "unable to get local issuer certificate";
+    }
+
+    void anUntrustedCourtIsNamedAsSuch()
+    {
+        QFETCH(TestAuthority::Subject, subject);
+        QFETCH(bool, trusted);
+        QFETCH(QString, reason);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend on this machine");
+        const TestAuthority authority;
+        const auto issued = authority.issue(subject);
+        QVERIFY(!issued.certificate.isEmpty());
+        m_court = std::make_unique<TestCourt>();
+        QVERIFY(m_court->listenSecurely(issued.certificate, issued.key));
+        m_court->setDefault(claimPath, Answer::json(200, R"({"token":"tok-granted"})"));
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        m_court->setDefault(servedPath, Answer::plain(200));
+        if (trusted)
+            CourtLink::setTestSeam(CourtLink::TestSeam{{}, authority.certificate()});
+        LogCapture log;
+
+        auto office = this->office();
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), faultUntrusted);
+        QVERIFY(!office->hasToken());
+        QVERIFY(!office->swearing());
+        QVERIFY(log.has(QtWarningMsg, QStringLiteral("axwright.court"), QStringLiteral("certificate was not trusted")));
+        QVERIFY(log.has(QtWarningMsg, QStringLiteral("axwright.court"), reason));
+
+        // Sworn before: the fetch keeps the standing warrant and the fault, and says why in the log.
+        office->setToken(QStringLiteral("tok-1"));
+        office->setStanding(earlierWarrant());
+        log.clear();
+        QCoro::waitFor(office->refresh());
+        QCOMPARE(office->token(), QStringLiteral("tok-1"));
+        QCOMPARE(office->standing()->subjects.value(0).name, QStringLiteral("Old"));
+        QCOMPARE(office->fault(), faultUntrusted);
+        QVERIFY(log.has(QtWarningMsg, QStringLiteral("axwright.court"), reason));
+        WarrantOffice::Timeouts timeouts;
+        timeouts.reportRetryDelay = 50ms;
+        office->setTimeouts(timeouts);
+        office->reportServed(1);
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QtWarningMsg, QStringLiteral("axwright.court"),
+                                         QStringLiteral("report of service failed")), 10000);
+        QCOMPARE(m_court->requestCount(), 0);
+
+        // The same court, trusted and valid: the office pairs.
+        const auto good = authority.issue({QStringLiteral("localhost"), {QStringLiteral("localhost")}});
+        m_court = std::make_unique<TestCourt>();
+        QVERIFY(m_court->listenSecurely(good.certificate, good.key));
+        office->setBaseURL(m_court->baseURL());
+        m_court->setDefault(claimPath, Answer::json(200, R"({"token":"tok-granted"})"));
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        CourtLink::setTestSeam(CourtLink::TestSeam{{}, authority.certificate()});
+        office->release();
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        QCOMPARE(office->fault(), std::nullopt);
+        QCOMPARE(office->token(), QStringLiteral("tok-granted"));
+        QCOMPARE(office->standingSubjectCount(), 1);
+    }
+
+    // A court whose name resolves to an address the network cannot reach first (a silent listener
+    // on [::1]) and a live one second: swearing and every refresh take well under a second, as the
+    // addresses are raced, rather than each using up its time-out on the first.
+    void aDeadFirstAddressStillPairsWithinASecond_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<QString>("host");
+        QTest::addRow("http, localhost") << false << "localhost";
+        QTest::addRow("https, a named court") << true << "court.example";
+    }
+
+    void aDeadFirstAddressStillPairsWithinASecond()
+    {
+        QFETCH(bool, secure);
+        QFETCH(QString, host);
+        const TestAuthority authority;
+        const auto issued = authority.issue({host, {host}});
+        SilentListener silent;
+        bool listening = false;
+        for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+            m_court = std::make_unique<TestCourt>();
+            listening = (secure ? m_court->listenSecurely(issued.certificate, issued.key) : m_court->listen())
+                && silent.listen(QHostAddress(QHostAddress::LocalHostIPv6), m_court->port());
+        }
+        if (!listening)
+            QSKIP("this machine has no IPv6 loopback to leave silent");
+        m_court->setDefault(claimPath, Answer::json(200, R"({"token":"tok-raced"})"));
+        m_court->setDefault(fetchPath, Answer::json(200, standingJson));
+        const auto port = QByteArray::number(m_court->port());
+        CourtLink::setTestSeam(CourtLink::TestSeam{{host.toUtf8() + ':' + port + ":[::1],127.0.0.1"},
+                                                   secure ? authority.certificate() : QByteArray()});
+        auto office = this->office();
+        office->setBaseURL(m_court->baseURL(host));
+
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(office->swear(QStringLiteral("abc12")));
+        const auto sworn = clock.elapsed();
+        QCOMPARE(office->fault(), std::nullopt);
+        QCOMPARE(office->token(), QStringLiteral("tok-raced"));
+        QCOMPARE(office->standingSubjectCount(), 1);
+        clock.restart();
+        QCoro::waitFor(office->refresh());
+        const auto refreshed = clock.elapsed();
+        qInfo("sworn, warrant fetched, in %lld ms; refreshed in %lld ms", sworn, refreshed);
+        QVERIFY2(sworn < 1000, qPrintable(QString::number(sworn)));
+        QVERIFY2(refreshed < 1000, qPrintable(QString::number(refreshed)));
+        QCOMPARE(m_court->requests(claimPath).size(), 1);
+        QCOMPARE(m_court->requests(fetchPath).size(), 2);
+    }
+
     void aCourtThatIsNotThereDidNotAnswer()
     {
         QUrl address;
@@ -425,6 +560,11 @@ private Q_SLOTS:
         QTest::addRow("403") << Answer::plain(403) << 1 << true;
         QTest::addRow("not HTTP") << Answer::garbage() << 1 << true;
         QTest::addRow("dropped") << Answer::dropped() << 1 << true;
+        // Cut off in its head, a 401 is no answer: the pairing stays.
+        QTest::addRow("401 cut off in its head") << Answer::garbage("HTTP/1.1 401 Unauthorized\r\nContent-Le") << 1
+                                                 << true;
+        QTest::addRow("401 cut off after its status line") << Answer::garbage("HTTP/1.1 401 Unauthorized\r\n") << 1
+                                                           << true;
     }
 
     // Every answer but 401 leaves the token and the fault alone.
@@ -743,8 +883,9 @@ private Q_SLOTS:
     {
         m_court->setDefault(fetchPath, Answer::json(200, standingJson));
         QCoro::waitFor(m_store->write(QStringLiteral("real-token")));
-        AxwrightDemo::setActive(true);
-        auto office = this->office();
+        // A launch into the demonstration: the office's own store set aside from the start.
+        auto office = std::make_unique<WarrantOffice>(nullptr);
+        office->setBaseURL(m_court->baseURL());
         QCOMPARE(office->token(), std::nullopt);
 
         QSignalSpy tokens(office.get(), &WarrantOffice::tokenChanged);
@@ -762,8 +903,8 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(m_store->read()), QStringLiteral("real-token"));
         QCOMPARE(m_court->connectionCount(), 0);
 
-        AxwrightDemo::setActive(false);
         QCoro::waitFor(office->swear(QStringLiteral("ab")));
+        QCOMPARE(office->setStore(m_store.get()), nullptr);
         office->restoreAfterDemonstration();
         QCOMPARE(office->token(), QStringLiteral("real-token"));
         QCOMPARE(office->fault(), std::nullopt);

@@ -3,10 +3,10 @@
 
 #include "court/Warrant.h"
 #include "demo/AxwrightDemo.h"
-#include "records/DemoFlag.h"
+#include "demo/Demonstration.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 
@@ -36,10 +36,11 @@ int seedAsChild(int argc, char **argv)
     ExecutionEngine engine;
     engine.setOffice(&office);
     QStringList said;
+    Demonstration demonstration;
     AxwrightDemo::setCaptureStarter([&] { said.append(QStringLiteral("capture after %1 rows").arg(engine.roster().size())); });
     said.append(QStringLiteral("active %1").arg(AxwrightDemo::isActive()));
     if (AxwrightDemo::isActive())
-        engine.seedDemonstration();
+        demonstration.seed(engine, office);
     said.append(QStringLiteral("%1 %2 · rows %3 · sentence %4 · struck %5 · stayed %6 · reprieved %7 · unheard %8")
                     .arg(engine.phaseName())
                     .arg(engine.phaseFlag())
@@ -71,14 +72,15 @@ class TestDemo : public QObject
     TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
-    int m_bridgesMade = 0;
+    std::unique_ptr<Demonstration> m_demonstration;
+    int m_ordersGiven = 0;
 
     ExecutionEngine &engine() { return *m_engine; }
 
     void enter()
     {
         AxwrightDemo::setActive(true);
-        engine().seedDemonstration();
+        m_demonstration->seed(engine(), m_court->office());
     }
     // Leaves the first `keep` marked tracks marked, in roster order.
     void keepMarked(int keep)
@@ -111,14 +113,16 @@ private Q_SLOTS:
     {
         AxwrightDemo::setActive(false);
         m_court = std::make_unique<harness::Court>();
-        m_engine = harness::engineCountingBridges(m_court->office(), m_bridgesMade);
+        m_engine = harness::engineCountingOrders(m_court->office(), m_ordersGiven);
+        m_demonstration = std::make_unique<Demonstration>();
     }
     void cleanup()
     {
         AxwrightDemo::setActive(false);
         m_engine.reset();
+        m_demonstration.reset();
         m_court.reset();
-        QCOMPARE(m_bridgesMade, 0);
+        QCOMPARE(m_ordersGiven, 0);
     }
 
     void subjects()
@@ -213,7 +217,7 @@ private Q_SLOTS:
         engine().setCeremonyShown(true);
         engine().setStrikeState(StrikeState::struck(), "demo-0");
         engine().requestHalt(false);
-        engine().seedDemonstration();
+        m_demonstration->seed(engine(), m_court->office());
         QCOMPARE(engine().marked().size(), 8);
         QCOMPARE(engine().struckCount(), 0);
         QVERIFY(!engine().ceremonyShown());
@@ -323,7 +327,7 @@ private Q_SLOTS:
         atSentence(2, [&] {
             engine().requestHalt(true);
             AxwrightDemo::setActive(false);
-            engine().adjournDemonstration();
+            m_demonstration->leave(engine(), m_court->office());
             quitsWhenLeft = quits.proceeded;
         });
         seal();
@@ -406,21 +410,20 @@ private Q_SLOTS:
         waitForTheEnd();
         QCOMPARE(engine().phase(), Phase::aftermath(false));
         QCOMPARE(engine().struckCount(), 9);
-        engine().readBlock(); // "ADJOURN"
+        m_demonstration->seed(engine(), m_court->office()); // "ADJOURN"
         QCOMPARE(engine().phase(), Phase::roster());
         QCOMPARE(engine().roster().size(), 15);
         QCOMPARE(engine().marked().size(), 8);
         QCOMPARE(engine().struckCount(), 0);
-        engine().presentCredentials();
-        QCOMPARE(engine().phase(), Phase::roster());
+        engine().presentCredentials(); // a read of the invented library
+        QTRY_COMPARE(engine().phase(), Phase::roster());
         engine().viewRoll();
         seal();
         engine().requestHalt(false);
         waitForTheEnd();
         QTest::qWait(300);
 
-        QVERIFY(!engine().hasScripting());
-        QCOMPARE(m_bridgesMade, 0);
+        QCOMPARE(m_ordersGiven, 0);
         QVERIFY(!engine().roll());
         QVERIFY(!QFileInfo::exists(MortuaryRoll::folderURL()));
         QCOMPARE(digestOf(MusicLibrary::defaultPath()), library);

@@ -1,14 +1,13 @@
 #pragma once
 
 // What the engine's tests share beyond the fixtures of tests/support: an engine that counts its
-// bridges to Music, a quit handshake that records what was asked of it, the library's soundness
+// orders to the library, a quit handshake that records what was asked of it, the library's soundness
 // and the rolls on disk.
 
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
 #include "platform/QuitReply.h"
 #include "roll/MortuaryRoll.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,16 +55,14 @@ inline QString readText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// An engine working for the office; every bridge to Music it makes adds one to bridgesMade, reset here.
-inline std::unique_ptr<ExecutionEngine> engineCountingBridges(WarrantOffice &office, int &bridgesMade)
+// An engine working for the office on the stand-in; every read or strike it orders adds one to
+// ordersGiven, reset here.
+inline std::unique_ptr<ExecutionEngine> engineCountingOrders(WarrantOffice &office, int &ordersGiven)
 {
     auto engine = std::make_unique<ExecutionEngine>();
     engine->setOffice(&office);
-    bridgesMade = 0;
-    engine->setScriptingFactory([&bridgesMade] {
-        ++bridgesMade;
-        return standInScripting();
-    });
+    ordersGiven = 0;
+    engine->setHost(std::make_unique<CountingHost>(standInHost(), ordersGiven));
     return engine;
 }
 

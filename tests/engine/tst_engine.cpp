@@ -1,16 +1,17 @@
 #include "engine/EngineHarness.h"
 #include "engine/CourtHarness.h"
 
-#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
+#include "music/folder/FolderHost.h"
 #include "support/RecordingWorkspace.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using StrikeState = CondemnedTrack::StrikeState;
@@ -24,7 +25,7 @@ class TestEngine : public QObject
     TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
-    int m_bridgesMade = 0;
+    int m_ordersGiven = 0;
 
     ExecutionEngine &engine() { return *m_engine; }
 
@@ -67,13 +68,12 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         m_home.useLibrary();
         TestHome::closeCourt();
-        AxwrightDemo::setActive(false);
     }
 
     void init()
     {
         m_court = std::make_unique<harness::Court>();
-        m_engine = harness::engineCountingBridges(m_court->office(), m_bridgesMade);
+        m_engine = harness::engineCountingOrders(m_court->office(), m_ordersGiven);
     }
     void cleanup()
     {
@@ -87,8 +87,7 @@ private Q_SLOTS:
         QVERIFY(engine().roster().isEmpty());
         QVERIFY(engine().marked().isEmpty());
         QVERIFY(!engine().rosterWarrant());
-        QVERIFY(!engine().hasScripting());
-        QCOMPARE(&ExecutionEngine::shared(), &ExecutionEngine::shared());
+        QVERIFY(!ExecutionEngine().hasHost()); // a library is given, never found
     }
 
     // Comparable fields signal only when they change; the roster and the warrant on every assignment.
@@ -242,37 +241,35 @@ private Q_SLOTS:
         QCOMPARE(engine().marked().size(), rows);
         if (phase == "readFailed")
             QVERIFY(!engine().phaseMessage().isEmpty());
-        QCOMPARE(m_bridgesMade, 1);
+        QCOMPARE(m_ordersGiven, 1);
         QCOMPARE(engine().warrantNamedCount(), 0);
     }
 
-    void aBridgeThatCannotBeMadeWithholdsConsent()
+    void noLibraryWithholdsConsent()
     {
-        engine().setScriptingFactory([this] {
-            ++m_bridgesMade;
-            return std::unique_ptr<MusicScripting>();
-        });
+        engine().setHost(nullptr);
         QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
         engine().presentCredentials();
         QCOMPARE(engine().phase(), Phase::consentWithheld(false));
         QCOMPARE(phases.count(), 1); // straight there, never loading
         engine().presentCredentials();
-        QCOMPARE(m_bridgesMade, 2); // tried again
-        engine().readBlock();       // without a bridge a read presents credentials first
-        QCOMPARE(m_bridgesMade, 3);
-        QVERIFY(!engine().hasScripting());
+        engine().readBlock(); // without a library a read presents credentials first
+        QCOMPARE(engine().phase(), Phase::consentWithheld(false));
+        QCOMPARE(phases.count(), 1);
+        QCOMPARE(m_ordersGiven, 0);
+        QVERIFY(!engine().hasHost());
     }
 
-    void oneBridgeForEveryRead()
+    void oneReadForEveryPresentation()
     {
         StandInLibrary music;
         music.add({"One|A"});
         QSignalSpy phases(m_engine.get(), &ExecutionEngine::phaseChanged);
         present();
         present();
-        QCOMPARE(m_bridgesMade, 1);
+        QCOMPARE(m_ordersGiven, 2);
         QCOMPARE(phases.count(), 4); // loading, roster, loading, roster
-        QVERIFY(engine().hasScripting());
+        QVERIFY(engine().hasHost());
     }
 
     void duplicatesKeepTheFirst()
@@ -483,15 +480,47 @@ private Q_SLOTS:
         QCOMPARE(rosterIDs(), ids);
     }
 
+    // "OPEN MUSIC" shows the host's library: its folder, with its Block (or the stand-in's file)
+    // selected through the file manager where one answers, else the folder itself.
+    void openMusic_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("fileManager");
+        QTest::addColumn<QStringList>("asked"); // "@" the host's folder
+        QTest::addRow("folder, Block selected") << "folder" << true << true << QStringList{"revealFile @/The Block.m3u8"};
+        QTest::addRow("folder, no file manager") << "folder" << true << false
+                                                 << QStringList{"revealFile @/The Block.m3u8", "openFolder @"};
+        QTest::addRow("folder without its Block") << "folder" << false << true << QStringList{"openFolder @"};
+        QTest::addRow("stand-in, its file selected") << "stand-in" << true << true
+                                                     << QStringList{"revealFile @/Library.sqlite"};
+        QTest::addRow("stand-in not made yet") << "stand-in" << false << true << QStringList{"openFolder @"};
+        QTest::addRow("no host") << "none" << false << true << QStringList{};
+    }
     void openMusic()
     {
+        QFETCH(QString, host);
+        QFETCH(bool, fileThere);
+        QFETCH(bool, fileManager);
+        QFETCH(QStringList, asked);
+        QTemporaryDir folder;
+        const QString path = QFileInfo(folder.path()).canonicalFilePath();
+        if (host == QLatin1String("folder")) {
+            QFile block(path + QStringLiteral("/The Block.m3u8"));
+            if (fileThere)
+                QVERIFY(block.open(QIODevice::WriteOnly));
+            engine().setHost(std::make_unique<FolderHost>(path));
+        } else if (host == QLatin1String("stand-in")) {
+            if (fileThere)
+                QVERIFY(MusicLibrary::create(path + QStringLiteral("/Library.sqlite")));
+            engine().setHost(standInHost(path + QStringLiteral("/Library.sqlite")));
+        } else {
+            engine().setHost(nullptr);
+        }
         RecordingWorkspace workspace;
+        workspace.revealsFiles = fileManager;
         engine().openMusic();
-        QCOMPARE(workspace.lines(), QStringList{"findApplication com.apple.Music"});
-        workspace.clear();
-        workspace.applicationPath = QStringLiteral("/opt/music/music.desktop");
-        engine().openMusic();
-        QCOMPARE(workspace.lines(), (QStringList{"findApplication com.apple.Music", "openApplication /opt/music/music.desktop"}));
+        QCOMPARE(workspace.lines(), asked.replaceInStrings(QStringLiteral("@"), path));
     }
 
     // A destroyed engine is left alone by the read it started.

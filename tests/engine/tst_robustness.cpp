@@ -1,10 +1,9 @@
 #include "engine/CourtHarness.h"
 #include "engine/EngineHarness.h"
 
-#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/standin/MusicLibrary.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 
@@ -173,7 +172,6 @@ private Q_SLOTS:
         m_home.useLibrary();
         TestHome::closeCourt();
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "250");
-        AxwrightDemo::setActive(false);
     }
     void init()
     {
@@ -181,7 +179,7 @@ private Q_SLOTS:
         QDir().mkpath(documents());
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_engine->setOffice(&m_court->office());
     }
     void cleanup()

@@ -1,10 +1,8 @@
 #include "engine/CourtHarness.h"
 #include "engine/EngineHarness.h"
 
-#include "records/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/RecordingWorkspace.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
@@ -33,10 +31,9 @@ QString nameOf(int i)
 int runAsChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    AxwrightDemo::setActive(false);
     WarrantOffice office(nullptr);
     ExecutionEngine engine;
-    engine.setScriptingFactory(standInScriptingFactory());
+    engine.setHost(standInHost());
     engine.setOffice(&office);
     QObject::connect(&engine, &ExecutionEngine::currentSentenceChanged, &engine, [&] {
         std::printf("SENTENCE %d\n", engine.currentSentence());
@@ -66,6 +63,8 @@ class TestRun : public QObject
     TestHome m_home;
     std::unique_ptr<harness::Court> m_court;
     std::unique_ptr<ExecutionEngine> m_engine;
+    int m_orders = 0;
+    int m_runsEnded = 0;
     std::unique_ptr<StandInLibrary> m_music;
 
     ExecutionEngine &engine() { return *m_engine; }
@@ -121,7 +120,6 @@ private Q_SLOTS:
         m_home.useLibrary();
         TestHome::closeCourt();
         qputenv("AXWRIGHT_MUSIC_TIMEOUT_MS", "300");
-        AxwrightDemo::setActive(false);
     }
     void init()
     {
@@ -130,7 +128,8 @@ private Q_SLOTS:
         m_music = std::make_unique<StandInLibrary>();
         m_court = std::make_unique<harness::Court>();
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_runsEnded = 0;
+        m_engine->setHost(std::make_unique<CountingHost>(standInHost(), m_orders, &m_runsEnded));
         m_engine->setOffice(&m_court->office());
     }
     void cleanup()
@@ -206,6 +205,8 @@ private Q_SLOTS:
         atSentence(3, [&] { QVERIFY(m_music->setConsent(false)); });
         seal();
         waitForTheEnd();
+        // The host hears of the run's end once, however it ended.
+        QCOMPARE(m_runsEnded, 1);
         QCOMPARE(engine().phase(), Phase::consentWithheld(true));
         QCOMPARE(states(), (QList<StrikeState::Kind>{StrikeState::Kind::Struck, StrikeState::Kind::Struck,
                                                      StrikeState::Kind::Pending, StrikeState::Kind::Pending,
@@ -223,6 +224,8 @@ private Q_SLOTS:
         seal();
         engine().requestHalt(false);
         waitForTheEnd();
+        // The host hears of the run's end once, however it ended.
+        QCOMPARE(m_runsEnded, 1);
         QCOMPARE(engine().phase(), Phase::aftermath(true));
         QCOMPARE(engine().unheardCount(), 3);
         QCOMPARE(engine().struckCount(), 0);
@@ -238,6 +241,8 @@ private Q_SLOTS:
         atSentence(4, [&] { engine().requestHalt(false); });
         seal();
         waitForTheEnd();
+        // The host hears of the run's end once, however it ended.
+        QCOMPARE(m_runsEnded, 1);
         QCOMPARE(engine().phase(), Phase::aftermath(true));
         QCOMPARE(engine().unheardCount(), 1);
         QCOMPARE(engine().struckCount(), 3);
@@ -483,9 +488,10 @@ private Q_SLOTS:
         QCOMPARE(m_music->ids(), ids);
     }
 
-    // A seal on a roster that never came from Music: the roll is written, nothing is heard.
-    void sealWithoutABridge()
+    // A seal on a roster that never came from a library: the roll is written, nothing is heard.
+    void sealWithoutALibrary()
     {
+        engine().setHost(nullptr);
         harness::QuitRecorder quits;
         engine().seedState({CondemnedTrack{"X1", "Lone", "Wolf", "", 0, "", "", StrikeState::pending()}}, {"X1"},
                            std::nullopt, 0);
@@ -516,13 +522,17 @@ private Q_SLOTS:
         engine().viewRoll(); // no roll yet
         QVERIFY(workspace.calls().isEmpty());
 
-        ExecutionEngine::viewRollsFolder();
+        QVERIFY(ExecutionEngine::viewRollsFolder());
         QVERIFY(QFileInfo(MortuaryRoll::folderURL()).isDir());
         QCOMPARE(workspace.lines(), QStringList{"openFolder " + MortuaryRoll::folderURL()});
         workspace.clear();
         workspace.opensFolders = false;
-        ExecutionEngine::viewRollsFolder();
+        QVERIFY(ExecutionEngine::viewRollsFolder());
         QCOMPARE(workspace.lines(), (QStringList{"openFolder " + MortuaryRoll::folderURL(), "revealFile " + MortuaryRoll::folderURL()}));
+        // Nothing here shows folders at all: said, so that the window can say it.
+        workspace.revealsFiles = false;
+        QVERIFY(!ExecutionEngine::viewRollsFolder());
+        workspace.revealsFiles = true;
 
         prepare({"A|1"});
         seal();

@@ -1,8 +1,9 @@
-#include "music/MusicScripting.h"
 #include "music/folder/FolderHost.h"
+#include "music/folder/FolderMusic.h"
 #include "music/folder/MusicFolder.h"
 #include "music/folder/Playlist.h"
 #include "music/folder/SampleFolder.h"
+#include "support/HostAnswers.h"
 #include "support/TestHome.h"
 #include "support/TrashRecord.h"
 
@@ -24,7 +25,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using Outcome = MusicScripting::StrikeOutcome;
+using Outcome = HostAnswers::Outcome;
 
 Q_DECLARE_METATYPE(Outcome)
 
@@ -126,9 +127,11 @@ class tst_FolderHost : public QObject
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     }
 
-    std::unique_ptr<MusicScripting> bridge() const
+    // The folder's answers on this thread, where a case lowers its permissions; the host's own
+    // worker is the kill test's.
+    std::unique_ptr<DirectAnswers<FolderMusic>> bridge() const
     {
-        return MusicScripting::create(std::make_unique<FolderHost>(m_music));
+        return std::make_unique<DirectAnswers<FolderMusic>>(m_music);
     }
 
     // The Block read through a fresh bridge.
@@ -257,10 +260,33 @@ private Q_SLOTS:
     }
 
     // What cannot be read is an error that says what it was; a read that could be made is never guessed.
+    // What an #EXTINF says of a length: seconds a count can hold, else nothing known.
+    void extinfLengths_data()
+    {
+        QTest::addColumn<QByteArray>("length");
+        QTest::addColumn<qint64>("seconds"); // -1: unknown
+        QTest::addRow("whole") << QByteArray("61") << qint64(61);
+        QTest::addRow("a fraction") << QByteArray("1.6") << qint64(2);
+        QTest::addRow("unknown") << QByteArray("-1") << qint64(-1);
+        QTest::addRow("beyond any count") << QByteArray("2E21") << qint64(-1);
+        QTest::addRow("infinite") << QByteArray("inf") << qint64(-1);
+        QTest::addRow("not a number") << QByteArray("nan") << qint64(-1);
+    }
+    void extinfLengths()
+    {
+        QFETCH(QByteArray, length);
+        QFETCH(qint64, seconds);
+        const Playlist playlist = Playlist::parse("#EXTM3U\n#EXTINF:" + length + ",Band - Song\nSong.wav\n",
+                                                  QStringLiteral("The Block.m3u8"));
+        QCOMPARE(playlist.entries().size(), 1);
+        const Playlist::Info info = playlist.infoOf(playlist.entries().first());
+        QCOMPARE(info.seconds.value_or(-1), seconds);
+        QCOMPARE(info.title, QStringLiteral("Band - Song"));
+    }
+
     void unreadableFolderOrPlaylist_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::addRow("a missing folder") << "folder gone";
         QTest::addRow("an unreadable folder") << "folder";
         QTest::addRow("an unreadable playlist") << "playlist";
     }
@@ -275,9 +301,7 @@ private Q_SLOTS:
             QFile::setPermissions(block(), QFile::ReadOwner | QFile::WriteOwner);
         });
         QString named = m_music;
-        if (what == QLatin1String("folder gone"))
-            QVERIFY(QDir(m_music).removeRecursively());
-        else if (what == QLatin1String("folder"))
+        if (what == QLatin1String("folder"))
             QVERIFY(QFile::setPermissions(m_music, QFile::WriteOwner));
         else {
             QVERIFY(QFile::setPermissions(block(), QFile::WriteOwner));
@@ -288,9 +312,20 @@ private Q_SLOTS:
             QSKIP("root here keeps every permission and may not lower them");
         const auto answer = bridgeOnIt->readBlock();
         QVERIFY(!answer);
-        QCOMPARE(answer.error().number, FolderHost::generalError);
+        QCOMPARE(answer.error().number, MusicFault::generalError);
         QVERIFY2(answer.error().message.contains(named), qPrintable(answer.error().message));
         QVERIFY2(answer.error().message.contains(QStringLiteral("cannot be read")), qPrintable(answer.error().message));
+    }
+
+    // A folder not made yet holds no Block: the missing-Block screen says what to make, and where.
+    void aMissingFolderHoldsNoBlock()
+    {
+        auto bridgeOnIt = bridge();
+        QVERIFY(QDir(m_music).removeRecursively());
+        const BlockRead answer = bridgeOnIt->read();
+        QCOMPARE(answer.kind, BlockRead::Kind::NoBlock);
+        QCOMPARE(answer.fault.number, MusicFault::noSuchObject);
+        QVERIFY(!QFileInfo::exists(m_music)); // reading makes nothing
     }
 
     void strikeOutcomes_data()
@@ -404,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(namesOf(read.value()), QStringList{"Kept · Artist"});
         const auto outcome = office->strike(read.value().at(0));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
         QVERIFY2(outcome.error().message.contains(QStringLiteral("outside the music folder")), qPrintable(outcome.error().message));
         QVERIFY(QFileInfo(kept).isFile());
         QCOMPARE(trashed(), QStringList{});
@@ -435,7 +470,7 @@ private Q_SLOTS:
         });
         const auto outcome = office->strike(read.value().at(0));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
         QVERIFY2(outcome.error().message.contains(QStringLiteral("cannot be moved to the Trash")), qPrintable(outcome.error().message));
         QVERIFY(QFileInfo(file(QStringLiteral("Kept.wav"))).isFile());
         QCOMPARE(contents(block()), playlist);
@@ -461,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(namesOf(read.value()), QStringList{"Song · Someone"});
         const auto outcome = office->strike(read.value().at(0));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
         QVERIFY2(outcome.error().message.contains(QStringLiteral("outside the music folder")), qPrintable(outcome.error().message));
         QCOMPARE(contents(block()), playlist);
     }
@@ -565,14 +600,14 @@ private Q_SLOTS:
         }
         const QString link = m_music + QStringLiteral("-link");
         QVERIFY(QFile::link(first, link));
-        auto office = MusicScripting::create(std::make_unique<FolderHost>(link));
+        auto office = std::make_unique<HostAnswers>(std::make_unique<FolderHost>(link));
         const auto read = office->readBlock();
         QVERIFY(read);
         QVERIFY(QFile::remove(link));
         QVERIFY(QFile::link(second, link));
         const auto outcome = office->strike(read.value().at(0));
         QVERIFY(!outcome);
-        QCOMPARE(outcome.error().number, FolderHost::generalError);
+        QCOMPARE(outcome.error().number, MusicFault::generalError);
         QVERIFY2(outcome.error().message.contains(QStringLiteral("no longer the folder that was read")), qPrintable(outcome.error().message));
         QVERIFY(QFileInfo(first + QStringLiteral("/Song.wav")).isFile());
         QVERIFY(QFileInfo(second + QStringLiteral("/Song.wav")).isFile());
@@ -703,21 +738,12 @@ private Q_SLOTS:
               "%d records left by a kill between record and move",
               kills, struckTotal, listedInTrash, strayRecords);
     }
-
-    void onlyTheOfficesScriptCompiles()
-    {
-        FolderHost host(m_music);
-        const auto refused = host.compile(QStringLiteral("on run\nend run"));
-        QVERIFY(refused);
-        QCOMPARE(refused->number->int32Value(), FolderHost::syntaxError);
-        QVERIFY(!host.compile(MusicScripting::scriptSource()));
-    }
 };
 
 // The child of the kill test: strikes every track of The Block in order, saying so after each.
 static int strikeEvery(const QString &folder)
 {
-    auto office = MusicScripting::create(std::make_unique<FolderHost>(folder));
+    auto office = std::make_unique<HostAnswers>(std::make_unique<FolderHost>(folder));
     auto read = office->readBlock();
     if (!read)
         return 2;

@@ -1,7 +1,7 @@
-#include "music/MusicScripting.h"
 #include "music/folder/FolderHost.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "support/HostAnswers.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(lines(listed.out).size(), 20);
 
         // The office reads the same Block.
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const auto read = scripting->readBlock();
         QVERIFY(read);
         QCOMPARE(read.value().size(), 13);
@@ -156,9 +156,9 @@ private Q_SLOTS:
 
         // Renamed behind the office's back, the strike no longer matches.
         QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("rename"), id, QStringLiteral("--name"), QStringLiteral("Other")}).exitCode, 0);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const CondemnedTrack subject{id, QStringLiteral("Tin Roof, Étude"), QStringLiteral("Nobody In Particular"), {}, 0, {}, {}, {}};
-        QCOMPARE(scripting->strike(subject).value(), MusicScripting::StrikeOutcome::Mismatch);
+        QCOMPARE(scripting->strike(subject).value(), HostAnswers::Outcome::Mismatch);
     }
 
     void theSettingNamesTheLibrary()
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("withhold")}, environment).exitCode, 0);
         QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("show")}, environment).out, QStringLiteral("withheld\n"));
 
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         QCOMPARE(scripting->readBlock().error().number, -1743);
         QCOMPARE(run({QStringLiteral("consent"), QStringLiteral("grant")}, environment).exitCode, 0);
         QVERIFY(scripting->readBlock());
@@ -188,8 +188,8 @@ private Q_SLOTS:
             const QStringList fields = line.split(QLatin1Char('\t'));
             return CondemnedTrack{fields[0], fields[1], fields[2], {}, 0, {}, {}, {}};
         };
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
-        QCOMPARE(scripting->strike(subject(block[0])).value(), MusicScripting::StrikeOutcome::Struck);
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
+        QCOMPARE(scripting->strike(subject(block[0])).value(), HostAnswers::Outcome::Struck);
 
         QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("consent"), QStringLiteral("withhold")}).exitCode, 0);
         const auto refused = scripting->strike(subject(block[1]));
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(scripting->readBlock().error().number, -1743);
 
         QCOMPARE(run({QStringLiteral("--library"), path, QStringLiteral("consent"), QStringLiteral("grant")}).exitCode, 0);
-        QCOMPARE(scripting->strike(subject(block[1])).value(), MusicScripting::StrikeOutcome::Struck);
+        QCOMPARE(scripting->strike(subject(block[1])).value(), HostAnswers::Outcome::Struck);
     }
 
     void libraryRecreatedByTheToolBetweenTwoEvents()
@@ -207,9 +207,9 @@ private Q_SLOTS:
         const QStringList block = lines(run({QStringLiteral("--library"), path, QStringLiteral("block"), QStringLiteral("show")}).out);
         const QStringList first = block.value(0).split(QLatin1Char('\t'));
         QCOMPARE(first.size(), 6);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const CondemnedTrack subject{first[0], first[1], first[2], {}, 0, {}, {}, {}};
-        QCOMPARE(scripting->strike(subject).value(), MusicScripting::StrikeOutcome::Struck);
+        QCOMPARE(scripting->strike(subject).value(), HostAnswers::Outcome::Struck);
 
         // Removed and made anew by the user, and used by the tool before the office asks again.
         QVERIFY(QFile::remove(path));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 0);
         const QStringList ids = lines(QString::fromUtf8(process.readAllStandardOutput()));
         QCOMPARE(ids.size(), 10000);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         const auto block = scripting->readBlock();
         QVERIFY(block);
         QCOMPARE(block.value().size(), 13 + 10000);
@@ -351,6 +351,20 @@ private Q_SLOTS:
         QTest::addRow("a negative duration") << QByteArray("\nA\t\t\t\t-1\n") << "Line 2";
         QTest::addRow("an unknown escape") << QByteArray("A\\x\n") << "Line 1";
         QTest::addRow("broken JSON") << QByteArray("{\"name\":\"A\"}\n{\"name\":\n") << "Line 2";
+        QTest::addRow("a number for a name") << QByteArray("{\"name\": 5}\n") << "Line 1: the name must be text.";
+        QTest::addRow("a text for a year") << QByteArray("{\"name\":\"A\"}\n{\"name\":\"B\",\"year\":\"1999\"}\n")
+                                           << "Line 2: the year must be";
+        QTest::addRow("a year with a fraction") << QByteArray("{\"name\":\"A\",\"year\":1999.5}\n") << "Line 1: the year";
+        QTest::addRow("a text for a duration") << QByteArray("{\"name\":\"A\",\"duration\":\"3:00\"}\n")
+                                               << "Line 1: the duration";
+        QTest::addRow("an artist that is a list") << QByteArray("{\"name\":\"A\",\"artist\":[\"B\"]}\n")
+                                                  << "Line 1: the artist must be text.";
+        QTest::addRow("year 0") << QByteArray("A\t\t\t0\n") << "Line 1: the year must be a whole number from 1 to 9999.";
+        QTest::addRow("year 10000") << QByteArray("A\t\t\t10000\n") << "Line 1: the year";
+        QTest::addRow("a duration past a day") << QByteArray("A\t\t\t\t86401\n") << "Line 1: the duration";
+        QTest::addRow("a duration of 1e99") << QByteArray("{\"name\":\"A\",\"duration\":1e99}\n") << "Line 1: the duration";
+        QTest::addRow("no name") << QByteArray("A\n\tArtist\n") << "Line 2: a track needs a name.";
+        QTest::addRow("no name in JSON") << QByteArray("{\"artist\":\"B\"}\n") << "Line 1: a track needs a name.";
     }
     void importRefusesABadLineWhole()
     {
@@ -386,7 +400,7 @@ private Q_SLOTS:
         const Run made = run({QStringLiteral("init"), QStringLiteral("--sample-folder"), folder});
         QCOMPARE(made.exitCode, 0);
         QVERIFY(QFileInfo(folder + QStringLiteral("/The Block.m3u8")).isFile());
-        auto scripting = MusicScripting::create(std::make_unique<FolderHost>(folder));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<FolderHost>(folder));
         const auto block = scripting->readBlock();
         QVERIFY(block);
         QStringList rows;
@@ -420,6 +434,11 @@ private Q_SLOTS:
         QTest::addRow("add with a bad year") << QStringList{"add", "--name", "N", "--year", "nineteen"} << 2;
         QTest::addRow("add with a negative duration") << QStringList{"add", "--name", "N", "--duration", "-3"} << 2;
         QTest::addRow("add with a duration of nan") << QStringList{"add", "--name", "N", "--duration", "nan"} << 2;
+        QTest::addRow("add with a duration of 1e99") << QStringList{"add", "--name", "N", "--duration", "1e99"} << 2;
+        QTest::addRow("add with a duration past a day") << QStringList{"add", "--name", "N", "--duration", "86401"} << 2;
+        QTest::addRow("add with year -5") << QStringList{"add", "--name", "N", "--year", "-5"} << 2;
+        QTest::addRow("add with year 0") << QStringList{"add", "--name", "N", "--year", "0"} << 2;
+        QTest::addRow("add with year 10000") << QStringList{"add", "--name", "N", "--year", "10000"} << 2;
         QTest::addRow("option without its value") << QStringList{"add", "--name"} << 2;
         QTest::addRow("list with an operand") << QStringList{"list", "extra"} << 2;
         QTest::addRow("rename without --name") << QStringList{"rename", "0123456789ABCDEF"} << 2;
@@ -457,6 +476,28 @@ private Q_SLOTS:
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
     }
 
+    // A folder given as the library is named as what it is, a music folder, and left alone.
+    void aFolderIsNoLibraryFile()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("Some Music"));
+        QVERIFY(QDir().mkpath(folder));
+        const Run refused = run({QStringLiteral("--library"), folder, QStringLiteral("list")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("is a folder, not a library file")), qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(QFileInfo(folder).absoluteFilePath()), qPrintable(refused.err));
+        QVERIFY(QDir(folder).isEmpty());
+    }
+
+    // The bounds themselves are taken.
+    void theBoundsAreTaken()
+    {
+        const QString path = sampleLibrary();
+        for (const QStringList &bounds : {QStringList{"--year", "1", "--duration", "0"}, QStringList{"--year", "9999", "--duration", "86400"}}) {
+            const Run added = run(QStringList{QStringLiteral("--library"), path, QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("Edge")} + bounds);
+            QCOMPARE(added.exitCode, 0);
+        }
+    }
+
     void aKilledWriterLeavesASoundLibrary()
     {
         const QString path = sampleLibrary();
@@ -483,7 +524,7 @@ private Q_SLOTS:
         const Run listed = run({QStringLiteral("--library"), path, QStringLiteral("list")});
         QCOMPARE(listed.exitCode, 0);
         QVERIFY(lines(listed.out).size() >= 20);
-        auto scripting = MusicScripting::create(std::make_unique<StandInHost>(path, 2000));
+        auto scripting = std::make_unique<HostAnswers>(std::make_unique<StandInHost>(path, 2000));
         QCOMPARE(scripting->readBlock().value().size(), 13);
     }
 

@@ -1,8 +1,8 @@
-#include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
 #include "music/standin/TextPool.h"
-#include "support/StandInScripting.h"
+#include "support/HostAnswers.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 #include "support/TrackLines.h"
 
@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-using Outcome = MusicScripting::StrikeOutcome;
+using Outcome = HostAnswers::Outcome;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -103,9 +103,9 @@ class TestStandIn : public QObject
         return std::move(opened.value());
     }
 
-    static std::unique_ptr<MusicScripting> bridge(const QString &path, int timeoutMs = 2000)
+    static std::unique_ptr<HostAnswers> bridge(const QString &path, int timeoutMs = 2000)
     {
-        return MusicScripting::create(std::make_unique<StandInHost>(path, timeoutMs));
+        return std::make_unique<HostAnswers>(standInHost(path, timeoutMs));
     }
 
 private Q_SLOTS:
@@ -152,23 +152,6 @@ private Q_SLOTS:
             id[4] + "|Hour|H|A|2000|1:00:00",
         };
         QCOMPARE(describe(read.value()), expected.join(QLatin1Char('\n')));
-
-        // What Music itself answers: missing values where it has nothing, 0 for a missing year.
-        StandInHost host(path, 2000);
-        QVERIFY(!host.compile(MusicScripting::scriptSource()));
-        AppleEvent event(AECode::appleScriptSuite, AECode::subroutineEvent, AppleEvent::Target::currentProcess(), -1, 0);
-        event.setParameter(AECode::subroutineName, Descriptor::text(QStringLiteral("readblock")));
-        event.setParameter(AECode::directObject, Descriptor::list());
-        const auto answer = host.execute(event);
-        QVERIFY(answer);
-        QCOMPARE(answer.value().itemCount(), 6);
-        for (int list = 2; list <= 4; ++list)
-            QVERIFY(answer.value().item(list)->item(3)->isMissingValue());
-        QCOMPARE(*answer.value().item(5)->item(3), Descriptor::integer(0));
-        // An empty text is a text, not a missing value.
-        QCOMPARE(*answer.value().item(2)->item(2), Descriptor::text(QString()));
-        QCOMPARE(*answer.value().item(4)->item(2), Descriptor::text(QString()));
-        QVERIFY(answer.value().item(6)->item(3)->isMissingValue());
     }
 
     void aThinnedBlockKeepsItsOrder()
@@ -208,44 +191,6 @@ private Q_SLOTS:
         QCOMPARE(pool.text(""), QString::fromUtf8(""));
         QCOMPARE(pool.text("").isNull(), QString::fromUtf8("", 0).isNull());
         QCOMPARE(pool.text("Ä ¬ “x”"), QStringLiteral("Ä ¬ “x”"));
-    }
-
-    void textPairs_data()
-    {
-        QTest::addColumn<QByteArray>("first");
-        QTest::addColumn<QByteArray>("second");
-        QTest::addRow("ID and name") << QByteArray("0123456789ABCDEF") << QByteArray("Track 1 of the long Block");
-        QTest::addRow("a name beyond ASCII") << QByteArray("0123456789ABCDEF") << QByteArray("Ünter ¬ “x” 𝄞");
-        QTest::addRow("an empty name") << QByteArray("0123456789ABCDEF") << QByteArray("");
-        QTest::addRow("an empty ID") << QByteArray("") << QByteArray("Name");
-        QTest::addRow("an ID beyond ASCII") << QByteArray("Ä1") << QByteArray("Name");
-        QTest::addRow("a broken sequence at the ID's end") << QByteArray("AB\xC3") << QByteArray("\xA4Name");
-    }
-    void textPairs()
-    {
-        QFETCH(QByteArray, first);
-        QFETCH(QByteArray, second);
-        const QString one = QString::fromUtf8(first), other = QString::fromUtf8(second);
-        auto [head, tail] = TextPool::textPair(view(first), view(second));
-        QCOMPARE(head, one);
-        QCOMPARE(tail, other);
-        QVERIFY(!head.isNull() && !tail.isNull());
-        // Each ends where a QString's data must, in a NUL.
-        QCOMPARE(head.utf16()[head.size()], u'\0');
-        QCOMPARE(tail.utf16()[tail.size()], u'\0');
-        // Either changes alone, and the one left holding the block may then grow in place.
-        head.append(QStringLiteral("+"));
-        QCOMPARE(tail, other);
-        tail.append(QStringLiteral("!"));
-        QCOMPARE(tail, other + QStringLiteral("!"));
-        QCOMPARE(head, one + QStringLiteral("+"));
-
-        auto [id, name] = TextPool::textPair(view(first), view(second));
-        name.append(QStringLiteral("!"));
-        QCOMPARE(id, one);
-        id.append(QStringLiteral("+"));
-        QCOMPARE(id, one + QStringLiteral("+"));
-        QCOMPARE(name, other + QStringLiteral("!"));
     }
 
     void findsTheBlockAsMusicComparesNames_data()
@@ -522,8 +467,8 @@ private Q_SLOTS:
         const CondemnedTrack subject{QStringLiteral("0123456789ABCDEF"), QStringLiteral("N"), QStringLiteral("A"), {}, 0, {}, {}, {}};
         const auto struck = scripting->strike(subject);
         QVERIFY(!struck);
-        for (const ScriptError &error : {read.error(), struck.error()}) {
-            QCOMPARE(error.number, StandInHost::generalError);
+        for (const MusicFault &error : {read.error(), struck.error()}) {
+            QCOMPARE(error.number, MusicFault::generalError);
             QVERIFY2(error.message.contains(says), qPrintable(error.message));
             QVERIFY2(error.message.contains(path), qPrintable(error.message));
         }
@@ -543,7 +488,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(path));
         const auto read = bridge(path)->readBlock();
         QVERIFY(!read);
-        QCOMPARE(read.error().number, StandInHost::generalError);
+        QCOMPARE(read.error().number, MusicFault::generalError);
         QVERIFY(QFileInfo(path).isDir());
     }
 
@@ -552,9 +497,9 @@ private Q_SLOTS:
         // The configured library, in folders that do not exist yet.
         const QString configured = m_dir.filePath(QStringLiteral("deep/er/Music Library.sqlite"));
         qputenv("AXWRIGHT_MUSIC_LIBRARY", configured.toUtf8());
-        auto scripting = standInScripting();
+        auto scripting = std::make_unique<HostAnswers>(standInHost());
         QVERIFY(scripting);
-        QVERIFY(!QFile::exists(configured)); // compiling reads nothing
+        QVERIFY(!QFile::exists(configured)); // making the host reads nothing
         const auto read = scripting->readBlock();
         QVERIFY(!read);
         QCOMPARE(read.error().number, -1728);
@@ -566,7 +511,7 @@ private Q_SLOTS:
         qunsetenv("AXWRIGHT_MUSIC_LIBRARY");
         const QString standard = m_home.filePath(QStringLiteral(".local/share/Cantorex/Axwright/Music Library.sqlite"));
         QCOMPARE(MusicLibrary::defaultPath(), standard);
-        QCOMPARE(standInScripting()->readBlock().error().number, -1728);
+        QCOMPARE(HostAnswers(standInHost()).readBlock().error().number, -1728);
         QVERIFY(QFile::exists(standard));
     }
 
@@ -600,9 +545,9 @@ private Q_SLOTS:
         QTest::addRow("removed") << "removed" << -1728 << 0 << "The Block";
         QTest::addRow("re-created and filled by another program") << "re-created" << 0 << 1 << "";
         QTest::addRow("replaced by another library") << "replaced" << 0 << 4 << "";
-        QTest::addRow("replaced by a stranger's file") << "stranger" << int(StandInHost::generalError) << 0
+        QTest::addRow("replaced by a stranger's file") << "stranger" << int(MusicFault::generalError) << 0
                                                        << "is not a Music library";
-        QTest::addRow("marked a newer version") << "newer" << int(StandInHost::generalError) << 2 << "newer version";
+        QTest::addRow("marked a newer version") << "newer" << int(MusicFault::generalError) << 2 << "newer version";
     }
     void keptLibraryFollowsItsFile()
     {
@@ -681,55 +626,6 @@ private Q_SLOTS:
         } else {
             QCOMPARE(openLibrary(path)->tracks().value().size(), change == QStringLiteral("removed") ? 0 : tracks);
         }
-    }
-
-    void compilesOnlyItsOwnScript()
-    {
-        StandInHost host(newLibrary(), 2000);
-        QString altered = MusicScripting::scriptSource();
-        altered.replace(QStringLiteral("\"STRUCK\""), QStringLiteral("\"SPARED\""));
-        for (const QString &source : {altered, MusicScripting::scriptSource() + QLatin1Char('\n'), QString()}) {
-            const auto error = host.compile(source);
-            QVERIFY(error);
-            QVERIFY(error->number && error->number->int32Value());
-            QVERIFY(error->message && error->message->textValue() && !error->message->textValue()->isEmpty());
-        }
-        // Nothing compiled, nothing runs.
-        AppleEvent event(AECode::appleScriptSuite, AECode::subroutineEvent, AppleEvent::Target::currentProcess(), -1, 0);
-        event.setParameter(AECode::subroutineName, Descriptor::text(QStringLiteral("readblock")));
-        event.setParameter(AECode::directObject, Descriptor::list());
-        QVERIFY(!host.execute(event));
-        QVERIFY(!host.compile(MusicScripting::scriptSource()));
-        QVERIFY(host.execute(event).error().number && host.execute(event).error().number->int32Value() == -1728);
-    }
-
-    void refusesEventsItDoesNotUnderstand_data()
-    {
-        QTest::addColumn<QString>("handler");
-        QTest::addColumn<Descriptor>("arguments");
-        QTest::addColumn<int>("number");
-        QTest::addRow("unknown handler") << "erase" << Descriptor::list() << StandInHost::eventNotHandled;
-        QTest::addRow("readblock with an argument") << "readblock" << Descriptor::list({Descriptor::text("x")})
-                                                    << StandInHost::wrongParameterCount;
-        QTest::addRow("strike with two") << "strike" << Descriptor::list({Descriptor::text("x"), Descriptor::text("y")})
-                                         << StandInHost::wrongParameterCount;
-        QTest::addRow("strike of no text") << "strike"
-                                           << Descriptor::list({Descriptor::integer(5), Descriptor::text("N"), Descriptor::text("A")})
-                                           << -1728;
-    }
-    void refusesEventsItDoesNotUnderstand()
-    {
-        QFETCH(QString, handler);
-        QFETCH(Descriptor, arguments);
-        QFETCH(int, number);
-        StandInHost host(newLibrary(), 2000);
-        QVERIFY(!host.compile(MusicScripting::scriptSource()));
-        AppleEvent event(AECode::appleScriptSuite, AECode::subroutineEvent, AppleEvent::Target::currentProcess(), -1, 0);
-        event.setParameter(AECode::subroutineName, Descriptor::text(handler));
-        event.setParameter(AECode::directObject, arguments);
-        const auto answer = host.execute(event);
-        QVERIFY(!answer);
-        QCOMPARE(answer.error().number->int32Value(), number);
     }
 };
 

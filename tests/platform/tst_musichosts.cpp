@@ -1,7 +1,9 @@
-#include "music/MusicScripting.h"
+#include "music/MusicVoice.h"
+#include "music/folder/FolderHost.h"
 #include "music/folder/SampleFolder.h"
 #include "music/standin/MusicLibrary.h"
 #include "platform/MusicHosts.h"
+#include "support/HostAnswers.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -27,13 +29,11 @@ class tst_MusicHosts : public QObject
         QVERIFY(library.addToBlock(id.value()));
     }
 
-    // The one subject the factory's bridge reads from The Block, or the error number.
-    static QString readThrough(const std::function<std::unique_ptr<MusicScripting>()> &factory)
+    // The one subject the host reads from The Block, or the fault's number.
+    static QString readThrough(std::unique_ptr<MusicHost> host)
     {
-        auto bridge = factory();
-        if (!bridge)
-            return QStringLiteral("no bridge");
-        const auto read = bridge->readBlock();
+        HostAnswers answers(std::move(host));
+        const auto read = answers.readBlock();
         if (!read)
             return QString::number(read.error().number);
         QStringList names;
@@ -51,7 +51,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("read");
         QTest::addRow("a library file") << "named/Chosen.sqlite" << "Chosen";
-        QTest::addRow("unset: the standard library") << QString() << "Standard";
+        // Unset, the desktop's Music folder, never the stand-in's library: here it holds no Block.
+        QTest::addRow("unset: the Music folder, not the standard library") << QString() << "-1728";
         // Created on first use, so its empty Block is missing (-1728), not a failed host.
         QTest::addRow("a file not there yet") << "new/Library.sqlite" << "-1728";
     }
@@ -72,11 +73,28 @@ private Q_SLOTS:
             qputenv("AXWRIGHT_MUSIC_LIBRARY", path.toUtf8());
         }
         QCOMPARE(MusicHosts::setting(), path);
-        QCOMPARE(readThrough(MusicHosts::scriptingFactory()), read);
+        QCOMPARE(readThrough(MusicHosts::choose(MusicHosts::setting())), read);
     }
 
-    // A folder is a music folder, read through its playlist; unset, the desktop's Music folder
-    // is used when it holds The Block's playlist; a setting that is no full path is refused.
+    // A launch with no setting and no Block in the Music folder: the folder host, whose missing-Block
+    // screen names the file to make; no stand-in library is made behind the user's back.
+    void unsetMakesNoLibrary()
+    {
+        const QString standard = MusicLibrary::standardPath();
+        QFile::remove(standard);
+        QDir(m_home.filePath(QStringLiteral("Music"))).removeRecursively();
+        auto host = MusicHosts::choose(QString());
+        QVERIFY(dynamic_cast<FolderHost *>(host.get()));
+        const QString music = m_home.filePath(QStringLiteral("Music"));
+        QVERIFY2(host->voice().missingBlock().contains(music + QStringLiteral("/The Block.m3u8")),
+                 qPrintable(host->voice().missingBlock()));
+        QCOMPARE(readThrough(std::move(host)), QStringLiteral("-1728"));
+        QVERIFY(!QFileInfo::exists(standard));
+        QVERIFY(!QFileInfo::exists(music));
+    }
+
+    // A folder is a music folder, read through its playlist; unset, the desktop's Music folder, with
+    // The Block's playlist or without; a setting that is no full path is refused.
     void theSettingChoosesTheFolder_data()
     {
         QTest::addColumn<QString>("setting"); // "@" the test's home
@@ -86,7 +104,7 @@ private Q_SLOTS:
         QTest::addRow("a folder from ~/") << "~/Folder" << false << "In Folder";
         QTest::addRow("a file from ~/") << "~/tilde/Chosen.sqlite" << false << "Chosen";
         QTest::addRow("unset, the Music folder with The Block") << "" << true << "In Music";
-        QTest::addRow("unset, the Music folder without") << "" << false << "Standard";
+        QTest::addRow("unset, the Music folder without") << "" << false << "-1728";
         QTest::addRow("a relative path") << "Folder" << true << "-2700";
         QTest::addRow("an SQLite URI") << "file:Library.sqlite?mode=memory" << true << "-2700";
     }
@@ -114,10 +132,10 @@ private Q_SLOTS:
             makeLibrary(m_home.filePath(setting.mid(2)), read);
         if (!setting.isEmpty())
             qputenv("AXWRIGHT_MUSIC_LIBRARY", QString(setting).replace(QLatin1Char('@'), m_home.path()).toUtf8());
-        const QString got = readThrough(MusicHosts::scriptingFactory());
+        const QString got = readThrough(MusicHosts::choose(MusicHosts::setting()));
         QCOMPARE(got, read);
         if (read == QLatin1String("-2700")) {
-            const auto answer = MusicHosts::scriptingFactory()()->readBlock();
+            const auto answer = HostAnswers(MusicHosts::choose(MusicHosts::setting())).readBlock();
             QVERIFY(answer.error().message.contains(setting));
             QVERIFY(answer.error().message.contains(QStringLiteral("neither an absolute path nor ~/")));
             // Nothing was made where the office happened to be started.
@@ -132,12 +150,13 @@ private Q_SLOTS:
         makeLibrary(first, QStringLiteral("First"));
         makeLibrary(second, QStringLiteral("Second"));
         qputenv("AXWRIGHT_MUSIC_LIBRARY", first.toUtf8());
-        const auto factory = MusicHosts::scriptingFactory();
+        auto chosen = MusicHosts::choose(MusicHosts::setting());
         qputenv("AXWRIGHT_MUSIC_LIBRARY", second.toUtf8());
-        // Every bridge the engine makes later is on the host chosen when the office started.
-        QCOMPARE(readThrough(factory), QStringLiteral("First"));
-        QCOMPARE(readThrough(factory), QStringLiteral("First"));
-        QCOMPARE(readThrough(MusicHosts::scriptingFactory()), QStringLiteral("Second"));
+        // Every read later is on the host chosen when the office started.
+        HostAnswers answers(std::move(chosen));
+        QCOMPARE(answers.readBlock().value().value(0).name, QStringLiteral("First"));
+        QCOMPARE(answers.readBlock().value().value(0).name, QStringLiteral("First"));
+        QCOMPARE(readThrough(MusicHosts::choose(MusicHosts::setting())), QStringLiteral("Second"));
     }
 
 private:

@@ -184,6 +184,28 @@ private Q_SLOTS:
         QCOMPARE(text.at(6), QStringLiteral("Served upon a warrant of the court, issued ") + prose + u'.');
     }
 
+    // A music folder's roll names the folder and where the struck can be got back; its path is outside
+    // text like any name, and keeps to its one line.
+    void aLibrarysOwnWording()
+    {
+        const RollWording wording{QStringLiteral("the music folder /home/u/Mu\nsic"),
+                                  {QStringLiteral("This roll is written before the axe falls. What is struck"),
+                                   QStringLiteral("from the folder lies in this computer's Trash, and may be"),
+                                   QStringLiteral("restored from there by hand until the Trash is emptied.")}};
+        const QList<CondemnedTrack> condemned{track("Song", "A", "B", 2000, "1:00")};
+        const auto roll = MortuaryRoll::write(condemned, std::nullopt, local(2026, 3, 7, 14, 5, 9), wording);
+        QVERIFY(roll);
+        const auto text = lines(contents(roll->fileURL()));
+        QCOMPARE(text.mid(5, 4), (QStringList{
+                                     QStringLiteral("1 sentence to be carried out upon the music folder /home/u/Mu\u2424sic."),
+                                     QStringLiteral("This roll is written before the axe falls. What is struck"),
+                                     QStringLiteral("from the folder lies in this computer's Trash, and may be"),
+                                     QStringLiteral("restored from there by hand until the Trash is emptied."),
+                                 }));
+        QCOMPARE(text.at(10), QStringLiteral("№    SUBJECT · ARTIST · ALBUM · YEAR · LENGTH"));
+        QCOMPARE(text.size(), 12);
+    }
+
     void sentenceLines_data()
     {
         QTest::addColumn<int>("count");

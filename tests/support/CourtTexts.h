@@ -11,6 +11,8 @@ inline const QByteArray servedPath = "/v1/warrant/served";
 
 inline const QString faultFive = QStringLiteral("THE COURT'S CODES RUN FIVE CHARACTERS.");
 inline const QString faultNoAnswer = QStringLiteral("THE COURT DID NOT ANSWER. CHECK THE LINE.");
+inline const QString faultUntrusted =
+    QStringLiteral("THE COURT'S CERTIFICATE WAS NOT TRUSTED. CHECK THIS MACHINE'S CLOCK AND ITS NETWORK.");
 inline const QString faultWrongly = QStringLiteral("THE COURT ANSWERED WRONGLY. PRESENT THE CODE AGAIN.");
 inline const QString faultUnknownCode = QStringLiteral("THE COURT DOES NOT KNOW THAT CODE. THEY DIE AFTER FIVE MINUTES.");
 inline const QString faultTooMany = QStringLiteral("TOO MANY ATTEMPTS. LET THE COURT REST A MOMENT.");

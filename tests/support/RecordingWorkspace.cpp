@@ -33,7 +33,8 @@ bool RecordingWorkspace::openFile(const QString &path)
 
 bool RecordingWorkspace::revealFile(const QString &path)
 {
-    return recorded("revealFile", path);
+    recorded("revealFile", path);
+    return revealsFiles;
 }
 
 bool RecordingWorkspace::openFolder(const QString &path)

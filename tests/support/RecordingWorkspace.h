@@ -45,6 +45,8 @@ public:
     QString applicationPath;
     // What openFolder answers: false stands for a desktop that cannot open a folder.
     bool opensFolders = true;
+    // What revealFile answers: false stands for a desktop without a file manager on the bus.
+    bool revealsFiles = true;
 
 private:
     bool recorded(const char *operation, const QString &argument);

@@ -2,6 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -226,33 +229,60 @@ QList<QByteArray> TestCourt::Request::headerNames() const
 
 TestCourt::TestCourt(QObject *parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
 {
     m_clock.start();
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
+}
+
+TestCourt::~TestCourt() = default;
+
+bool TestCourt::serve(QTcpServer *server, const QHostAddress &address, quint16 port)
+{
+    delete m_server;
+    m_server = server;
+    // A connection is pending once it is accepted, and for https once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (auto *socket = m_server->nextPendingConnection()) {
             ++m_connections;
             new Connection(this, socket);
             Q_EMIT connectionOpened();
         }
     });
+    return m_server->listen(address, port);
 }
 
-TestCourt::~TestCourt() = default;
-
-bool TestCourt::listen(const QHostAddress &address)
+bool TestCourt::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server->listen(address, 0);
+    m_secure = false;
+    return serve(new QTcpServer(this), address, port);
+}
+
+bool TestCourt::listenSecurely(const QByteArray &certificate, const QByteArray &key, const QHostAddress &address,
+                               quint16 port)
+{
+    auto *server = new QSslServer(this);
+    auto configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(certificate));
+    QSslKey privateKey(key, QSsl::Ec);
+    configuration.setPrivateKey(privateKey.isNull() ? QSslKey(key, QSsl::Rsa) : privateKey);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    m_secure = true;
+    return serve(server, address, port);
 }
 
 quint16 TestCourt::port() const
 {
-    return m_server->serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 QUrl TestCourt::baseURL() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    return baseURL(m_secure ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+}
+
+QUrl TestCourt::baseURL(const QString &host) const
+{
+    return QUrl(QStringLiteral("%1://%2:%3").arg(m_secure ? QStringLiteral("https") : QStringLiteral("http"), host).arg(port()));
 }
 
 void TestCourt::enqueue(const QByteArray &path, const Answer &answer)

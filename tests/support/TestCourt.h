@@ -74,11 +74,16 @@ public:
     explicit TestCourt(QObject *parent = nullptr);
     ~TestCourt() override;
 
-    // Listens on a free port of address (127.0.0.1 unless told).
-    bool listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    // Listens on port (a free one unless told) of address (127.0.0.1 unless told).
+    bool listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    // The same, but https with this certificate and key (PEM; the key RSA or elliptic).
+    bool listenSecurely(const QByteArray &certificate, const QByteArray &key,
+                        const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     [[nodiscard]] quint16 port() const;
-    // http://127.0.0.1:<port>, no trailing slash.
+    // http://127.0.0.1:<port>, or https://localhost:<port> once listening securely; no trailing slash.
     [[nodiscard]] QUrl baseURL() const;
+    // The same with another host name.
+    [[nodiscard]] QUrl baseURL(const QString &host) const;
 
     // Answers for path, used first, in order; then the path's default; then 404.
     void enqueue(const QByteArray &path, const Answer &answer);
@@ -109,7 +114,10 @@ private:
     Answer answerFor(const QByteArray &path);
     void record(Request request);
 
+    bool serve(QTcpServer *server, const QHostAddress &address, quint16 port);
+
     QTcpServer *m_server = nullptr;
+    bool m_secure = false;
     QElapsedTimer m_clock;
     QHash<QByteArray, QList<Answer>> m_queues;
     QHash<QByteArray, Answer> m_defaults;

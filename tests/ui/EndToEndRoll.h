@@ -76,21 +76,36 @@ const QString heavyRule = QString(50, QChar(0x2550));
 const QString lightRule = QString(50, QChar(0x2500));
 
 // The lines a roll is written with, before any disposition.
-inline QStringList rollHead(const QString &drawnUp, const std::optional<QString> &issued, const QList<RollRow> &rows)
+// What the roll says of its library: the office's Music, or a music folder at its path.
+struct RollLibrary
+{
+    QString named = QStringLiteral("the Apple Music library");
+    QStringList readmission{QStringLiteral("This roll is written before the axe falls. What is struck"),
+                            QStringLiteral("from the library lives on here, and may be re-admitted only"),
+                            QStringLiteral("by hand, from the Apple Music catalog.")};
+
+    static RollLibrary folder(const QString &path)
+    {
+        return {QStringLiteral("the music folder ") + path,
+                {QStringLiteral("This roll is written before the axe falls. What is struck"),
+                 QStringLiteral("from the folder lies in this computer's Trash, and may be"),
+                 QStringLiteral("restored from there by hand until the Trash is emptied.")}};
+    }
+};
+
+inline QStringList rollHead(const QString &drawnUp, const std::optional<QString> &issued, const QList<RollRow> &rows,
+                            const RollLibrary &library = {})
 {
     QStringList lines{heavyRule, QStringLiteral("CANTOREX · THE AXWRIGHT"), QStringLiteral("MORTUARY ROLL"), heavyRule,
                       QStringLiteral("Drawn up %1, by decree of the crown.").arg(drawnUp),
-                      QStringLiteral("%1 %2 to be carried out upon the Apple Music library.")
+                      QStringLiteral("%1 %2 to be carried out upon %3.")
                           .arg(rows.size())
-                          .arg(rows.size() == 1 ? "sentence" : "sentences")};
+                          .arg(rows.size() == 1 ? "sentence" : "sentences", library.named)};
     if (issued) {
         lines << QStringLiteral("Served upon a warrant of the court, issued %1.").arg(*issued)
               << QStringLiteral("The court named every subject below. This office added none") << QStringLiteral("of its own.");
     }
-    lines << QStringLiteral("This roll is written before the axe falls. What is struck")
-          << QStringLiteral("from the library lives on here, and may be re-admitted only")
-          << QStringLiteral("by hand, from the Apple Music catalog.") << lightRule
-          << QStringLiteral("№    SUBJECT · ARTIST · ALBUM · YEAR · LENGTH");
+    lines << library.readmission << lightRule << QStringLiteral("№    SUBJECT · ARTIST · ALBUM · YEAR · LENGTH");
     int number = 0;
     for (const auto &row : rows) {
         const auto year = row.song.year && *row.song.year >= 1 ? QString::number(*row.song.year) : QStringLiteral("····");

@@ -2,15 +2,17 @@
 
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
 #include "Theme.h"
+#include "music/standin/MusicLibrary.h"
 #include "support/RecordingWorkspace.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 
@@ -33,6 +35,8 @@ private slots:
     void buttonsCallTheEngine();
     void manyStayedBuildOnlyTheLinesInView_data();
     void manyStayedBuildOnlyTheLinesInView();
+    // A button that could open nothing is not shown.
+    void noLibraryNoOpenMusic();
     void stampIsFramedAndTilted();
     void accessibility();
 
@@ -47,6 +51,7 @@ private:
     // Puts the engine in the aftermath of a run over these rows. With `unheard` true the run is
     // a real seal without a bridge, so every marked subject goes unheard and a roll exists.
     void seedAftermath(const QList<Row> &rows, bool halted, bool unheard = false);
+    [[nodiscard]] QString libraryPath() const;
     QQuickItem *loadView(bool halted);
     [[nodiscard]] QQuickItem *item(const char *name) const { return m_harness->find(QLatin1String(name)); }
     [[nodiscard]] bool shows(const char *name) const
@@ -91,7 +96,7 @@ void AftermathTest::init()
     m_office = std::make_unique<WarrantOffice>(m_store.get());
     m_engine = std::make_unique<ExecutionEngine>();
     m_engine->setOffice(m_office.get());
-    m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    m_engine->setHost(nullptr);
     m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), nullptr);
 }
 
@@ -129,6 +134,14 @@ void AftermathTest::seedAftermath(const QList<Row> &rows, bool halted, bool unhe
     for (int i = 0; i < rows.size(); ++i)
         m_engine->setStrikeState(rows[i].state, roster[i].persistentID);
     m_engine->setPhase(Phase::aftermath(halted));
+    // The stand-in's library, for "OPEN MUSIC" to show; the run above needed none.
+    QVERIFY(MusicLibrary::create(libraryPath()) || QFileInfo::exists(libraryPath()));
+    m_engine->setHost(standInHost(libraryPath()));
+}
+
+QString AftermathTest::libraryPath() const
+{
+    return m_home.path() + QStringLiteral("/Library.sqlite");
 }
 
 QQuickItem *AftermathTest::loadView(bool halted)
@@ -218,8 +231,9 @@ void AftermathTest::carriedOutWithTwoStayed()
     QCOMPARE(item("tally")->property("text").toString(), QStringLiteral("2 STRUCK · 2 STAYED · 1 REPRIEVED"));
     QVERIFY(shows("stayedBlock"));
     QVERIFY(m_harness->findText(QStringLiteral("SENTENCES STAYED")));
-    // In roster order; a missing artist leaves the separator at the end.
-    QCOMPARE(stayedLines(), (QStringList{QStringLiteral("Dirge · The Mourners"), QStringLiteral("Untitled · ")}));
+    // In roster order, each with why it was stayed; a missing artist leaves the separator before the reason.
+    QCOMPARE(stayedLines(), (QStringList{QString::fromUtf8("Dirge · The Mourners — THE SUBJECT COULD NOT BE VERIFIED"),
+                                         QString::fromUtf8("Untitled ·  — MUSIC REFUSED THE ORDER")}));
     QVERIFY(m_harness->findText(QStringLiteral("The stayed remain on the Block. A new writ may be drawn.")));
     QCOMPARE(rowTitles(), (QStringList{"VIEW THE MORTUARY ROLL", "RETRY THE STAYED", "OPEN MUSIC", "ADJOURN"}));
     QCOMPARE(primaryTitles(), QStringList{"RETRY THE STAYED"});
@@ -278,7 +292,7 @@ void AftermathTest::demonstrationOffersOnlyAdjournAndTheWayOut()
 
     QCOMPARE(item("prose")->property("text").toString(), proseDemonstration);
     QVERIFY(shows("stayedBlock"));
-    QCOMPARE(stayedLines(), QStringList{QStringLiteral("Imagined · No One")});
+    QCOMPARE(stayedLines(), QStringList{QString::fromUtf8("Imagined · No One — MUSIC REFUSED THE ORDER")});
     QCOMPARE(rowTitles(), QStringList{"ADJOURN"});
     QVERIFY(shows("leaveDemonstration"));
     // Last, below the row.
@@ -317,7 +331,7 @@ void AftermathTest::manyStayedBuildOnlyTheLinesInView()
 
     const auto lines = stayedLines();
     QVERIFY2(lines.size() >= least && lines.size() <= most, qPrintable(QString::number(lines.size())));
-    QCOMPARE(lines.first(), QStringLiteral("Stayed 0 · Artist"));
+    QCOMPARE(lines.first(), QString::fromUtf8("Stayed 0 · Artist — MUSIC REFUSED THE ORDER"));
     QCOMPARE(item("stayedList")->property("count").toInt(), stayed);
     // However many were stayed, the ways on stay within the window.
     auto *row = item("buttonRow");
@@ -328,7 +342,6 @@ void AftermathTest::manyStayedBuildOnlyTheLinesInView()
 void AftermathTest::buttonsCallTheEngine()
 {
     RecordingWorkspace workspace;
-    workspace.applicationPath = QStringLiteral("/opt/music/bin/music");
     // A real seal without a bridge, so this run has its roll.
     seedAftermath({{"One", "A", true, {}}, {"Two", "B", true, {}}}, true, true);
     QVERIFY(m_engine->roll().has_value());
@@ -337,13 +350,23 @@ void AftermathTest::buttonsCallTheEngine()
     m_harness->click(item("viewRoll"));
     QCOMPARE(workspace.arguments(QStringLiteral("revealFile")), QStringList{m_engine->roll()->fileURL()});
     QCOMPARE(workspace.arguments(QStringLiteral("openFile")), QStringList{m_engine->roll()->fileURL()});
+    workspace.clear();
+    // The library itself, in the file manager.
     m_harness->click(item("openMusic"));
-    QCOMPARE(workspace.arguments(QStringLiteral("openApplication")), QStringList{workspace.applicationPath});
+    QCOMPARE(workspace.lines(), QStringList{QStringLiteral("revealFile ") + libraryPath()});
     QCOMPARE(m_engine->phaseName(), QStringLiteral("aftermath"));
 
     // "ADJOURN" reads the Block afresh; with no Music to be had, that ends on the consent screen.
     m_harness->click(item("adjourn"));
     QVERIFY(m_engine->phaseName() != QStringLiteral("aftermath"));
+}
+
+void AftermathTest::noLibraryNoOpenMusic()
+{
+    seedAftermath({{"One", "A", true, CondemnedTrack::StrikeState::struck()}}, false);
+    m_engine->setHost(nullptr);
+    QVERIFY(loadView(false));
+    QCOMPARE(rowTitles(), (QStringList{"VIEW THE MORTUARY ROLL", "ADJOURN"}));
 }
 
 void AftermathTest::stampIsFramedAndTilted()
@@ -383,9 +406,9 @@ void AftermathTest::accessibility()
     QCOMPARE(tally->text(QAccessible::Name), QStringLiteral("1 STRUCK · 1 STAYED · 0 REPRIEVED"));
     auto *stamp = QAccessible::queryAccessibleInterface(item("stampWord"));
     QCOMPARE(stamp->text(QAccessible::Name), QStringLiteral("CARRIED OUT"));
-    auto *line = QAccessible::queryAccessibleInterface(m_harness->findText(QStringLiteral("Two · ")));
+    auto *line = QAccessible::queryAccessibleInterface(m_harness->findText(QString::fromUtf8("Two ·  — MUSIC REFUSED THE ORDER")));
     QVERIFY(line);
-    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Two · "));
+    QCOMPARE(line->text(QAccessible::Name), QString::fromUtf8("Two ·  — MUSIC REFUSED THE ORDER"));
 
     // The press action does what a click does.
     QVERIFY(retry->actionInterface());

@@ -3,6 +3,8 @@
 
 #include "Capture.h"
 #include "Theme.h"
+#include "WindowPlacement.h"
+#include "demo/DemoFlag.h"
 #include "support/TestHome.h"
 
 #include <QCoroTask>
@@ -11,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
+#include <QScreen>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -96,6 +99,10 @@ private Q_SLOTS:
     void missingFolderFailsTheLaunch();
     void shotAsLastArgumentKeepsRunning();
     void shotWithoutDemonstrationOpensTheOffice();
+    void refusal_data();
+    void refusal();
+    void anUnknownSceneIsRefused_data();
+    void anUnknownSceneIsRefused();
 
 private:
     QQuickWindow *openScene();
@@ -142,12 +149,22 @@ QQuickWindow *tst_Capture::openScene()
     return window;
 }
 
+// The presentation frame fitted to the window's screen, as a demonstration on screen gets it.
+static QRect presentationOn(QWindow *window)
+{
+    const QRect frame = Capture::frameFor(false).frame;
+    const QMargins margins = window->frameMargins();
+    const QRect content = frame.marginsRemoved(margins);
+    return WindowPlacement::fitted(content.size(), content.topLeft(), window->screen()->availableGeometry(), margins,
+                                   window->minimumSize());
+}
+
 void tst_Capture::frames_data()
 {
     QTest::addColumn<bool>("hasPath");
     QTest::addColumn<QRect>("frame");
     QTest::addColumn<QSize>("content");
-    // Without a path only the frame is set.
+    // Without a path only the frame is set, and fitted to the screen.
     QTest::addRow("picture") << true << QRect(60, 60, 1440, 940) << QSize(1440, 900);
     QTest::addRow("presentation") << false << QRect(200, 140, 1400, 1060) << QSize();
 }
@@ -167,11 +184,13 @@ void tst_Capture::frames()
     Capture::applyFrame(window, chosen);
     // The frame counts whatever the platform draws around the content; the content size, where
     // one is set, is the content's alone.
-    QTRY_COMPARE(window->frameGeometry().topLeft(), frame.topLeft());
-    if (hasPath)
+    if (hasPath) {
+        QTRY_COMPARE(window->frameGeometry().topLeft(), frame.topLeft());
         QTRY_COMPARE(window->size(), content);
-    else
-        QTRY_COMPARE(window->frameGeometry().size(), frame.size());
+    } else {
+        // On screen the frame is the capture's as far as the screen's available area holds it.
+        QTRY_COMPARE(window->geometry(), presentationOn(window));
+    }
     QTRY_COMPARE(window->contentItem()->size(), QSizeF(window->size()));
 }
 
@@ -268,8 +287,10 @@ void tst_Capture::shotFailures()
     if (reported) {
         QVERIFY2(outcome.message.startsWith(QStringLiteral("SHOT FAILED: ")), qPrintable(outcome.message));
         QVERIFY(outcome.message.endsWith(QLatin1Char('\n')));
-        // A reason follows the prefix.
-        QVERIFY(outcome.message.trimmed().size() > QStringLiteral("SHOT FAILED:").size());
+        // The path it could not write, then the reason.
+        const auto named = QStringLiteral("SHOT FAILED: %1: ").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+        QVERIFY2(outcome.message.startsWith(named), qPrintable(outcome.message));
+        QVERIFY(outcome.message.trimmed().size() > named.trimmed().size());
     } else {
         QVERIFY(outcome.message.isEmpty());
     }
@@ -319,7 +340,7 @@ void tst_Capture::taskWithoutAPathOnlyFrames()
     QVERIFY(window);
     QCoro::waitFor(Capture::run(std::nullopt));
     QVERIFY(m_exits.isEmpty());
-    QCOMPARE(window->frameGeometry(), QRect(200, 140, 1400, 1060));
+    QTRY_COMPARE(window->geometry(), presentationOn(window));
     QVERIFY(window->isVisible());
 }
 
@@ -439,6 +460,9 @@ void tst_Capture::missingFolderFailsTheLaunch()
     const QByteArray last = lines.last();
     QVERIFY2(last.startsWith("SHOT FAILED: ") && last.size() > qsizetype(strlen("SHOT FAILED: ")),
              result.standardError.constData());
+    // It names the file it could not write.
+    const auto path = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("no/such/folder/shot.png")));
+    QVERIFY2(last.contains(path.toLocal8Bit() + ": "), result.standardError.constData());
 }
 
 void tst_Capture::shotAsLastArgumentKeepsRunning()
@@ -462,6 +486,64 @@ void tst_Capture::shotWithoutDemonstrationOpensTheOffice()
     QVERIFY2(result.keptRunning, result.standardError.constData());
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("plain.png"))));
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.png")}), before);
+}
+
+void tst_Capture::refusal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("refused");
+    const QString demo = QStringLiteral("-AxwrightDemo");
+    const QString scene = QStringLiteral("-AxwrightShotScene");
+    const QString shot = QStringLiteral("-AxwrightShot");
+    for (const auto &name : AxwrightDemo::sceneNames())
+        QTest::addRow("%s", qPrintable(name)) << QStringList{demo, scene, name, shot, QStringLiteral("x.png")} << false;
+    QTest::addRow("an unknown scene") << QStringList{demo, scene, QStringLiteral("nope"), shot, QStringLiteral("x.png")}
+                                      << true;
+    QTest::addRow("an unknown scene, no picture") << QStringList{demo, scene, QStringLiteral("nope")} << true;
+    QTest::addRow("a scene in capitals") << QStringList{demo, scene, QStringLiteral("Roster")} << true;
+    QTest::addRow("an empty scene") << QStringList{demo, scene, QString(), shot, QStringLiteral("x.png")} << true;
+    // No scene named: the roster, as always.
+    QTest::addRow("no scene") << QStringList{demo, shot, QStringLiteral("x.png")} << false;
+    QTest::addRow("the flag last") << QStringList{demo, scene} << false;
+    // Outside the demonstration the capture's arguments mean nothing, as any unknown argument.
+    QTest::addRow("no demonstration") << QStringList{scene, QStringLiteral("nope")} << false;
+}
+
+void tst_Capture::refusal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, refused);
+    const auto said = Capture::refusal(QStringList{QStringLiteral("axwright")} + arguments);
+    QCOMPARE(said.has_value(), refused);
+    if (said) {
+        const auto at = arguments.indexOf(QStringLiteral("-AxwrightShotScene"));
+        QVERIFY2(said->contains(QStringLiteral("\"%1\"").arg(arguments.at(at + 1))), qPrintable(*said));
+        QVERIFY2(said->contains(QStringLiteral("frontispiece, roster, executing, aftermath")), qPrintable(*said));
+        QVERIFY(said->endsWith(QLatin1Char('\n')));
+    }
+}
+
+void tst_Capture::anUnknownSceneIsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addRow("with a picture") << QStringList{QStringLiteral("-AxwrightShot"), QStringLiteral("nope.png")};
+    QTest::addRow("on screen") << QStringList();
+}
+
+// The launch says which scenes there are and ends with 2, before any window, writing nothing.
+void tst_Capture::anUnknownSceneIsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY2(QFile::exists(executable()), "build the axwright target first");
+    const auto result = launch(QStringList{QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShotScene"),
+                                           QStringLiteral("nope")} + arguments);
+    QVERIFY(result.started);
+    QVERIFY2(!result.keptRunning, result.standardError.constData());
+    QCOMPARE(result.exit, QProcess::NormalExit);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.standardError.contains("\"nope\"") && result.standardError.contains("frontispiece, roster, executing, aftermath"),
+             result.standardError.constData());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("nope.png"))));
 }
 
 int main(int argc, char *argv[])

@@ -5,14 +5,15 @@
 #include "AppShell.h"
 #include "CeremonyTexts.h"
 #include "SingleInstance.h"
+#include "update/UpdateStamp.h"
+#include "update/UpdateCheck.h"
 #include "Theme.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QAccessible>
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 // The ceremony sheet on a real engine: signing the writ, the hold that seals it, the roll that
@@ -45,7 +48,10 @@ private slots:
     void reopeningAfterARollFailureShowsTheSeal();
     void escapeClosesWithoutSealing_data();
     void escapeClosesWithoutSealing();
+    void stayTheHandClosesWithoutSealing_data();
     void stayTheHandClosesWithoutSealing();
+    void returnOnTheSealStartsNothing();
+    void theRollErrorGrowsThePopupWithoutALoop();
     void sealWithoutABridgeEndsHalted();
     void theSealStrikesWhatTheWritShowed_data();
     void theSealStrikesWhatTheWritShowed();
@@ -103,7 +109,7 @@ void CeremonyTest::init()
                                            TokenStore::Places::FileOnly);
     m_office = std::make_unique<WarrantOffice>(m_store.get());
     m_engine = std::make_unique<ExecutionEngine>();
-    m_engine->setScriptingFactory(standInScriptingFactory());
+    m_engine->setHost(standInHost());
     m_engine->setOffice(m_office.get());
     m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), nullptr);
 }
@@ -524,20 +530,91 @@ void CeremonyTest::escapeClosesWithoutSealing()
     QVERIFY(rollFiles().isEmpty());
 }
 
+void CeremonyTest::stayTheHandClosesWithoutSealing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addRow("clicked") << 0;
+    QTest::addRow("Return") << int(Qt::Key_Return);
+    QTest::addRow("Enter") << int(Qt::Key_Enter);
+    QTest::addRow("Space") << int(Qt::Key_Space);
+}
+
 void CeremonyTest::stayTheHandClosesWithoutSealing()
 {
+    QFETCH(int, key);
     seedRoster(2);
     QVERIFY(loadSheet());
     typeSignature(QStringLiteral("condemn 2"));
-    m_harness->click(item("stayTheHand"));
+    if (key == 0) {
+        m_harness->click(item("stayTheHand"));
+    } else {
+        item("stayTheHand")->forceActiveFocus();
+        QTest::keyClick(m_harness->window(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
     QVERIFY(!m_engine->ceremonyShown());
     QCOMPARE(m_engine->phase(), Phase::roster());
     QVERIFY(rollFiles().isEmpty());
 }
 
+// The writ signed, the seal focused: Return and Enter, pressed or held, start no hold and seal nothing.
+void CeremonyTest::returnOnTheSealStartsNothing()
+{
+    seedRoster(2);
+    QVERIFY(loadSheet());
+    typeSignature(QStringLiteral("condemn 2"));
+    auto *seal = item("seal");
+    QVERIFY(seal && seal->isEnabled());
+    seal->forceActiveFocus();
+    QVERIFY(seal->hasActiveFocus());
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(m_harness->window(), key, modifiers);
+        QTest::keyPress(m_harness->window(), key, modifiers);
+        QVERIFY(!seal->property("pressed").toBool());
+        QTest::keyRelease(m_harness->window(), key, modifiers);
+    }
+    QVERIFY(m_engine->ceremonyShown());
+    QCOMPARE(m_engine->phase(), Phase::roster());
+    QVERIFY(rollFiles().isEmpty());
+}
+
+// In the office's own window, the sheet's popup takes the roll error's height from the sheet alone.
+void CeremonyTest::theRollErrorGrowsThePopupWithoutALoop()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+    QVERIFY(readSampleLibrary());
+    QVERIFY(QDir(documents()).removeRecursively());
+    {
+        QFile obstacle(documents());
+        QVERIFY(obstacle.open(QIODevice::WriteOnly));
+    }
+    // The office's window with its update banner, which asks nothing today.
+    UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
+    auto updates = std::make_unique<UpdateCheck>();
+    m_harness = std::make_unique<WindowHarness>(m_engine.get(), m_office.get(), updates.get());
+    const auto release = qScopeGuard([&] { m_harness.reset(); });
+    auto *window = m_harness->openOffice();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The sample was read with the sheet shown.
+    QVERIFY(m_engine->ceremonyShown());
+    const auto named = [window](const char *name) { return window->findChild<QQuickItem *>(QLatin1String(name)); };
+    QTRY_VERIFY(named("ceremonySheet") && named("ceremonySheet")->isVisible());
+    auto *popup = window->findChild<QObject *>(QStringLiteral("ceremonyPopup"));
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->property("opened").toBool());
+    m_engine->sealCompleted();
+    QTRY_VERIFY(m_engine->hasRollError());
+    QTRY_VERIFY(named("rollErrorBlock")->isVisible());
+    auto *sheet = named("ceremonySheet");
+    QTRY_COMPARE(popup->property("height").toReal(), sheet->implicitHeight());
+    QCOMPARE(sheet->height(), sheet->implicitHeight());
+}
+
 void CeremonyTest::sealWithoutABridgeEndsHalted()
 {
-    // No "PRESENT CREDENTIALS" has made a bridge: the roll is written, nothing can be heard.
+    // No library to strike in: the roll is written, nothing can be heard.
+    m_engine->setHost(nullptr);
     seedRoster(3);
     QVERIFY(loadSheet());
     typeSignature(QStringLiteral("condemn 3"));
@@ -577,7 +654,7 @@ void CeremonyTest::theSealStrikesWhatTheWritShowed()
     QVERIFY(before.contains(late));
 
     if (meanwhile == "url") {
-        SingleInstance office(m_engine.get(), m_home.path(), nullptr, m_office.get());
+        SingleInstance office(m_engine.get(), QDBusConnection::sessionBus(), nullptr, m_office.get());
         QCOMPARE(office.answer(SingleInstance::Request::Open), AppShell::ReturnAction::Nothing);
     } else if (meanwhile == "return") {
         QCOMPARE(AppShell::comeBack(m_engine.get(), m_office.get()), AppShell::ReturnAction::Nothing);

@@ -2,15 +2,15 @@
 // that those print and end without a window or a word to a running office, while every other
 // argument still reaches the hand-off of an axwright: URL.
 //
-// The running office is played by this test: it holds the office's lock in a runtime folder of its
-// own and listens on the office's socket, answering as the office does.
+// The running office is played by this test: it owns the office's name on a session bus of its own
+// (a dbus-daemon it starts) and answers org.freedesktop.Application there, as the office does.
 
 #include "CommandLine.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,15 +20,33 @@
 
 Q_DECLARE_METATYPE(CommandLine::Request)
 
+// The running office as the bus sees it: what it was asked, as "raise" or "open <link>".
+class FakeOffice : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    QByteArrayList requests;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate(const QVariantMap &) { requests << "raise"; }
+    Q_SCRIPTABLE void Open(const QStringList &uris, const QVariantMap &)
+    {
+        requests << "open " + uris.join(QLatin1Char(' ')).toUtf8();
+    }
+};
+
 class tst_CommandLine : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QString m_runtime;
-    std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QLocalServer> m_server;
-    QByteArrayList m_requests;
+    QProcess m_bus;
+    QString m_busAddress;
+    FakeOffice m_office;
+    QByteArrayList &m_requests = m_office.requests;
 
     [[nodiscard]] QProcessEnvironment environment(const QString &platform) const
     {
@@ -40,6 +58,7 @@ class tst_CommandLine : public QObject
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
         environment.insert(QStringLiteral("AXWRIGHT_COURT_URL"), QStringLiteral("http://127.0.0.1:9"));
         environment.insert(QStringLiteral("AXWRIGHT_MUSIC_LIBRARY"), home + QStringLiteral("/library.sqlite"));
         return environment;
@@ -51,21 +70,6 @@ class tst_CommandLine : public QObject
             .filePath(QStringLiteral("axwright"));
     }
 
-    // Answers each request line as the running office does.
-    void accept()
-    {
-        while (auto *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine())
-                    return;
-                m_requests << socket->readLine().trimmed();
-                socket->write("ok\n");
-                socket->flush();
-            });
-        }
-    }
-
     struct Ended
     {
         bool finished = false;
@@ -74,7 +78,7 @@ class tst_CommandLine : public QObject
         QString output;
     };
 
-    // Runs the office with these arguments while this test's event loop answers on the socket.
+    // Runs the office with these arguments while this test's event loop answers on the bus.
     Ended launch(const QStringList &arguments, const QString &platform)
     {
         QProcess process;
@@ -101,12 +105,37 @@ private Q_SLOTS:
         m_runtime = m_dir.filePath(QStringLiteral("run"));
         QVERIFY(QDir().mkpath(m_runtime));
         QVERIFY(QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        // The lock taken by a live process, as a running office holds it, and its socket.
-        m_lock = std::make_unique<QLockFile>(QDir(m_runtime).filePath(QStringLiteral("axwright.lock")));
-        QVERIFY(m_lock->tryLock(0));
-        m_server = std::make_unique<QLocalServer>();
-        connect(m_server.get(), &QLocalServer::newConnection, this, &tst_CommandLine::accept);
-        QVERIFY(m_server->listen(QDir(m_runtime).filePath(QStringLiteral("axwright.socket"))));
+        // A bus of this test's own, which can start nothing, so no launch here meets the suite's.
+        const auto config = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY2(m_bus.waitForStarted(), "dbus-daemon does not start");
+        while (!m_bus.canReadLine())
+            QVERIFY2(m_bus.waitForReadyRead(), "dbus-daemon gives no address");
+        m_busAddress = QString::fromUtf8(m_bus.readLine().trimmed());
+        QVERIFY(!m_busAddress.isEmpty());
+        // The running office: its name and its interface on that bus.
+        auto bus = QDBusConnection::connectToBus(m_busAddress, QStringLiteral("office"));
+        QVERIFY(bus.isConnected());
+        QVERIFY(bus.registerObject(QStringLiteral("/app/cantorex/Axwright"), &m_office, QDBusConnection::ExportScriptableSlots));
+        QVERIFY(bus.registerService(QStringLiteral("app.cantorex.Axwright")));
+    }
+
+    void cleanupTestCase()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("office"));
+        m_bus.terminate();
+        m_bus.waitForFinished();
     }
 
     void init() { m_requests.clear(); }
@@ -176,7 +205,6 @@ private Q_SLOTS:
         QCOMPARE(ended.code, 0);
         QVERIFY2(ended.output.startsWith(printed), qPrintable(ended.output));
         QVERIFY(m_requests.isEmpty());
-        QCOMPARE(m_server->hasPendingConnections(), false);
     }
 
     // Arguments the office does not know never stand between a link and the running office.

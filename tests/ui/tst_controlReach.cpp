@@ -1,11 +1,11 @@
 #include "support/WindowHarness.h"
 
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "roll/MortuaryRoll.h"
 #include "support/MemoryTokenStore.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
 
@@ -58,7 +58,7 @@ void ControlReachTest::init()
     QDir(MortuaryRoll::folderURL()).removeRecursively();
     m_store.token.reset();
     m_engine = std::make_unique<ExecutionEngine>();
-    m_engine->setScriptingFactory(standInScriptingFactory());
+    m_engine->setHost(standInHost());
     m_office = std::make_unique<WarrantOffice>(&m_store);
     m_office->setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
     m_engine->setOffice(m_office.get());

@@ -12,12 +12,12 @@
 #include "Theme.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "music/folder/FolderHost.h"
 #include "music/folder/SampleFolder.h"
 #include "support/RecordingWorkspace.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/StandInLibrary.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
@@ -213,7 +213,7 @@ class EndToEndTest : public QObject
     // at some minute between the seal and the aftermath.
     void compareRoll(const QString &fileName, const QDateTime &sealed, const QDateTime &ended,
                      const std::optional<QString> &issued, const QList<e2e::RollRow> &rows, const QString &tally,
-                     const QStringList &stayed = {}, bool halted = false)
+                     const QStringList &stayed = {}, bool halted = false, const e2e::RollLibrary &library = {})
     {
         const auto stamp = e2e::stampOf(fileName);
         QVERIFY2(stamp.isValid(), qPrintable(fileName));
@@ -223,7 +223,7 @@ class EndToEndTest : public QObject
         const auto written = e2e::bytesOf(rollPath(fileName));
         QByteArray expected;
         for (const auto &appended : e2e::proseBetween(stamp, ended)) {
-            expected = e2e::fileText(e2e::rollHead(e2e::prose(stamp), issued, rows)
+            expected = e2e::fileText(e2e::rollHead(e2e::prose(stamp), issued, rows, library)
                                      + e2e::disposition(appended + (halted ? " · HALTED BY THE CROWN" : ""), tally, stayed));
             if (written == expected)
                 return;
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->remove());
         m_music = std::make_unique<StandInLibrary>(MusicLibrary::defaultPath());
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_updates = std::make_unique<UpdateCheck>();
         m_updates->setBaseURL(m_court->baseURL());
         m_updates->setRunningVersion(QStringLiteral("1.0.0"));
@@ -591,8 +591,15 @@ void EndToEndTest::stayedSentencesAreRetried()
     QCOMPARE(ui().textOf("tally"), QStringLiteral("2 STRUCK · 2 STAYED · 0 REPRIEVED"));
     QVERIFY(ui().named("stayedBlock"));
     QTRY_VERIFY(ui().shows("SENTENCES STAYED"));
-    QTRY_VERIFY(ui().shows("Bell Toll · Sexton"));
-    QTRY_VERIFY(ui().shows("Cold Iron · Gravedigger"));
+    // Each stayed subject with the reason its sentence was stayed.
+    const auto listedWithReason = [this](const QString &subject) {
+        const auto texts = ui().texts();
+        return std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) {
+            return text.startsWith(subject + QString::fromUtf8(" — ")) && text.size() > subject.size() + 3;
+        });
+    };
+    QTRY_VERIFY(listedWithReason(QString::fromUtf8("Bell Toll · Sexton")));
+    QTRY_VERIFY(listedWithReason(QString::fromUtf8("Cold Iron · Gravedigger")));
     QTRY_VERIFY(ui().shows("The stayed remain on the Block. A new writ may be drawn."));
     // One filled button only: the retry.
     QCOMPARE(fillOf(ui().button("RETRY THE STAYED")), Theme::blood());
@@ -783,7 +790,9 @@ void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
     QCOMPARE(ui().textOf("consentExplanation"),
              QStringLiteral("Music ceased to answer mid-warrant. The warrant is void. Restore the Axwright's authority in "
                             "System Settings, and a new warrant may be drawn."));
-    QVERIFY(ui().button("OPEN SYSTEM SETTINGS"));
+    // The stand-in keeps its consent itself: no page of the system, its own command instead.
+    QVERIFY(!ui().button("OPEN SYSTEM SETTINGS"));
+    QVERIFY2(ui().textOf("consentRemedy").endsWith(QStringLiteral(" consent grant")), qPrintable(ui().textOf("consentRemedy")));
     QCOMPARE(m_music->tracks(), (QStringList{"Crypt · Vault", "Dolour · Grief", "Eulogy · Speaker"}));
 
     // The roll: two struck, the refused one neither struck, stayed nor unheard, the last unheard.
@@ -827,7 +836,7 @@ void EndToEndTest::musicFolderIsCarriedOut()
     QDir(trash).removeRecursively();
     QVERIFY(!SampleFolder::create(folder));
     const QString block = folder + QStringLiteral("/The Block.m3u8");
-    m_engine->setScriptingFactory([folder] { return MusicScripting::create(std::make_unique<FolderHost>(folder)); });
+    m_engine->setHost(std::make_unique<FolderHost>(folder));
 
     openOffice();
     if (QTest::currentTestFailed())
@@ -872,7 +881,7 @@ void EndToEndTest::musicFolderIsCarriedOut()
                  {{"Untuned Piano No. 4", "", "Found Sounds", 2002, 2}, "0:02"},
                  {{"Copper Wire Heart", "Dunmore & Pell", "Switchyard", 2011, 3}, "0:03"},
                  {{QStringLiteral("Søndag på Ærø"), QStringLiteral("Åse Nyberg"), QStringLiteral("Øresund"), 2010, 3}, "0:03"}},
-                "5 STRUCK · 0 STAYED");
+                "5 STRUCK · 0 STAYED", {}, false, e2e::RollLibrary::folder(QDir(folder).canonicalPath()));
     if (QTest::currentTestFailed())
         return;
 

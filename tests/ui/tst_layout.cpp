@@ -6,7 +6,7 @@
 
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"

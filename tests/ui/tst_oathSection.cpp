@@ -2,7 +2,7 @@
 
 #include "Theme.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestCourt.h"

@@ -6,9 +6,8 @@
 
 #include "ShellTexts.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
@@ -198,10 +197,11 @@ class OutsideTextTest : public QObject
             const QList<CondemnedTrack> roster{track(1, text, text, plain)};
             m_engine->seedState(roster, presentIDs(roster), std::nullopt, 0);
             m_engine->setPhase(Phase::roster());
-            m_engine->setStrikeState(StrikeState::failed(QStringLiteral("Music refused.")), roster[0].persistentID);
+            // Music's own words for why, too.
+            m_engine->setStrikeState(StrikeState::failed(text), roster[0].persistentID);
             m_engine->setPhase(Phase::aftermath(false));
             harness().load(QStringLiteral("AftermathView"), {{QStringLiteral("halted"), false}});
-            return {find(QStringLiteral("stayedLine")), text + QStringLiteral(" · ") + text};
+            return {find(QStringLiteral("stayedLine")), text + QStringLiteral(" · ") + text + QString::fromUtf8(" — ") + text};
         }
         if (field == QLatin1String("Music's message on a failed read")) {
             m_engine->setPhase(Phase::readFailed(text));
@@ -328,7 +328,7 @@ private Q_SLOTS:
         m_court = std::make_unique<TestCourt>();
         QVERIFY(m_court->listen());
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+        m_engine->setHost(nullptr);
         m_store = std::make_unique<MemoryTokenStore>();
         m_office = std::make_unique<WarrantOffice>(m_store.get());
         m_office->setBaseURL(m_court->baseURL());

@@ -3,10 +3,9 @@
 #include "RosterTexts.h"
 #include "Theme.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
-#include "music/MusicScripting.h"
 #include "support/MemoryTokenStore.h"
 #include "support/RecordingWorkspace.h"
 #include "support/TestHome.h"
@@ -102,6 +101,9 @@ private slots:
     void haltAsksForAHalt();
     void demonstrationFooterReplacesTheOath();
     void largeRosterBuildsOnlyWhatIsInView();
+    void theScrollBarShowsOnlyWhenNeeded_data();
+    void theScrollBarShowsOnlyWhenNeeded();
+    void shiftMarksARange();
 
 private:
     WindowHarness &open(QSize size = {1000, 760});
@@ -476,7 +478,7 @@ void RosterViewTest::rereadAsksTheEngine()
     m_engine->seedState(roster, idsOf(roster), std::nullopt, 0);
     m_engine->setPhase(Phase::roster());
     // Without Music the read can only end on the consent screen: proof that it was asked for.
-    m_engine->setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    m_engine->setHost(nullptr);
     auto &h = open();
     auto *reread = h.find("rereadButton");
     QCOMPARE(reread->property("title").toString(), QStringLiteral("RE-READ THE BLOCK"));
@@ -657,6 +659,94 @@ void RosterViewTest::largeRosterBuildsOnlyWhatIsInView()
     for (const auto &spy : rowSpies)
         updatedRows += spy->isEmpty() ? 0 : 1;
     QCOMPARE(updatedRows, 1);
+}
+
+void RosterViewTest::theScrollBarShowsOnlyWhenNeeded_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("every row fits") << 3 << false;
+    QTest::addRow("a long Block") << 1503 << true;
+}
+
+// Shown only while the rows do not all fit; on 1,503 rows the handle keeps a size a pointer can take.
+void RosterViewTest::theScrollBarShowsOnlyWhenNeeded()
+{
+    QFETCH(int, count);
+    QFETCH(bool, shown);
+    const auto roster = presentTracks(count);
+    m_engine->seedState(roster, {}, std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open();
+    auto *bar = h.find("rosterScrollBar");
+    auto *handle = h.find("rosterScrollHandle");
+    QVERIFY(bar && handle);
+    QTRY_VERIFY(bar->height() > 0);
+    QTRY_COMPARE(handle->isVisible(), shown);
+    if (shown) {
+        QVERIFY2(handle->height() >= 32, qPrintable(QString::number(handle->height())));
+        QVERIFY(handle->height() < bar->height() / 2);
+        QCOMPARE(handle->width(), 6.0);
+    }
+}
+
+// A click marks one row; Shift with a click or with Space on a focused mark box gives the whole range
+// from that row the mark it has now, in either direction.
+void RosterViewTest::shiftMarksARange()
+{
+    const auto roster = presentTracks(12);
+    m_engine->seedState(roster, {}, std::nullopt, 0);
+    m_engine->setPhase(Phase::roster());
+    auto &h = open(QSize(1000, 900));
+    h.window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(h.window()));
+    const auto markedRows = [&] {
+        QList<int> rows;
+        for (int at = 0; at < roster.size(); ++at) {
+            if (m_engine->marked().contains(roster.at(at).persistentID))
+                rows << at;
+        }
+        return rows;
+    };
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        auto *box = inRow(row, "markBox");
+        QVERIFY(box && box->isVisible());
+        QTest::mouseClick(h.window(), Qt::LeftButton, modifiers, box->mapToScene({16, 16}).toPoint());
+    };
+    const auto shiftSpace = [&](int row) {
+        auto *box = inRow(row, "markBox");
+        QVERIFY(box);
+        box->forceActiveFocus();
+        QVERIFY(box->hasActiveFocus());
+        QTest::keyClick(h.window(), Qt::Key_Space, Qt::ShiftModifier);
+    };
+
+    click(2, Qt::NoModifier);
+    QCOMPARE(markedRows(), (QList<int>{2}));
+    click(6, Qt::ShiftModifier);
+    QCOMPARE(markedRows(), (QList<int>{2, 3, 4, 5, 6}));
+    // The range runs from the row last toggled on its own, not from the end of the last range.
+    shiftSpace(8);
+    QCOMPARE(markedRows(), (QList<int>{2, 3, 4, 5, 6, 7, 8}));
+    QTRY_COMPARE(h.find("markedLine")->property("text").toString(), QStringLiteral("7 MARKED FOR EXECUTION"));
+
+    // Unmarking works the same way, upwards too.
+    click(5, Qt::NoModifier);
+    QCOMPARE(markedRows(), (QList<int>{2, 3, 4, 6, 7, 8}));
+    shiftSpace(0);
+    QCOMPARE(markedRows(), (QList<int>{6, 7, 8}));
+    // Plain Space still toggles one row, and makes it the new start.
+    inRow(10, "markBox")->forceActiveFocus();
+    QTest::keyClick(h.window(), Qt::Key_Space);
+    QCOMPARE(markedRows(), (QList<int>{6, 7, 8, 10}));
+    click(11, Qt::ShiftModifier);
+    QCOMPARE(markedRows(), (QList<int>{6, 7, 8, 10, 11}));
+
+    // During a run Shift marks nothing, as a click does not.
+    m_engine->setPhase(Phase::executing());
+    QTest::mouseClick(h.window(), Qt::LeftButton, Qt::ShiftModifier,
+                      inRow(1, "markBox")->mapToScene({16, 16}).toPoint());
+    QCOMPARE(markedRows(), (QList<int>{6, 7, 8, 10, 11}));
 }
 
 int main(int argc, char *argv[])

@@ -9,10 +9,11 @@
 #include "engine/EngineHarness.h"
 #include "engine/ExecutionEngine.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/LauncherEntry.h"
 #include "platform/Notifier.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "support/StandInLibrary.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QCoroTask>
@@ -29,6 +30,7 @@
 
 using Notice = AppShell::Notice;
 Q_DECLARE_METATYPE(std::optional<AppShell::Notice>)
+Q_DECLARE_METATYPE(std::optional<AppShell::LauncherState>)
 
 namespace {
 
@@ -73,6 +75,23 @@ public Q_SLOTS:
         calls.append({message().service(), appName, replacesID, icon, summary, body, actions, hints, timeout});
         return uint(100 + calls.size());
     }
+};
+
+// A dock as the desktop runs one: it hears every launcher entry's Update on the bus.
+class FakeDock : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Update
+    {
+        QString app;
+        QVariantMap properties;
+    };
+    QList<Update> updates;
+
+public Q_SLOTS:
+    void update(const QString &app, const QVariantMap &properties) { updates.append({app, properties}); }
 };
 
 class tst_RunNotice : public QObject
@@ -129,7 +148,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->remove());
         m_office = std::make_unique<WarrantOffice>(m_store.get());
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_engine->setOffice(m_office.get());
         AppShell::shared().watchRuns(m_engine.get());
     }
@@ -281,12 +300,144 @@ private Q_SLOTS:
         QCOMPARE(first.icon, QStringLiteral("app.cantorex.Axwright"));
         QCOMPARE(first.summary, summary);
         QCOMPARE(first.body, QStringLiteral("IT IS DONE"));
-        QVERIFY(first.actions.isEmpty());
+        // A click on the notice is its default action, which brings the office forward.
+        QCOMPARE(first.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Show the Office")}));
         QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("app.cantorex.Axwright"));
         QCOMPARE(first.timeout, -1);
         // The second run's verdict takes the first one's place.
         QCOMPARE(ours.at(1).replacesID, 101u);
         QCOMPARE(ours.at(1).body, QStringLiteral("THE AXE RESTS"));
+    }
+    void launcherState_data()
+    {
+        QTest::addColumn<Phase>("phase");
+        QTest::addColumn<int>("sentence");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("demonstration");
+        QTest::addColumn<std::optional<AppShell::LauncherState>>("state");
+        using S = AppShell::LauncherState;
+        const auto executing = Phase::executing();
+        QTest::addRow("the run starting") << executing << 0 << 4 << false << std::optional(S{0, 4});
+        QTest::addRow("the first sentence") << executing << 1 << 4 << false << std::optional(S{0, 4});
+        QTest::addRow("the third sentence") << executing << 3 << 4 << false << std::optional(S{0.5, 2});
+        QTest::addRow("the last sentence") << executing << 4 << 4 << false << std::optional(S{0.75, 1});
+        QTest::addRow("a demonstration's run") << executing << 2 << 4 << true << std::optional<S>();
+        QTest::addRow("the aftermath") << Phase::aftermath(false) << 0 << 4 << false << std::optional<S>();
+        QTest::addRow("the roster") << Phase::roster() << 0 << 4 << false << std::optional<S>();
+        QTest::addRow("nothing to carry out") << executing << 0 << 0 << false << std::optional<S>();
+    }
+
+    void launcherState()
+    {
+        QFETCH(Phase, phase);
+        QFETCH(int, sentence);
+        QFETCH(int, total);
+        QFETCH(bool, demonstration);
+        QFETCH(std::optional<AppShell::LauncherState>, state);
+        QCOMPARE(AppShell::launcherState(phase, sentence, total, demonstration), state);
+    }
+
+    // A real run told to a dock on the suite's bus: progress and the sentences left while it goes,
+    // neither once it has ended.
+    void theLauncherEntryFollowsARun()
+    {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("No session bus; scripts/test runs the suite inside one.");
+        auto dockBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-dock"));
+        FakeDock dock;
+        QVERIFY(dockBus.connect(QString(), QString(), LauncherEntry::interfaceName(), QStringLiteral("Update"), &dock,
+                                SLOT(update(QString,QVariantMap))));
+        LauncherEntry entry(bus);
+        AppShell::shared().setLauncherEntry(&entry);
+        readRoster();
+        m_engine->setCeremonyShown(true);
+        m_engine->sealCompleted();
+        QTRY_COMPARE_WITH_TIMEOUT(m_engine->phaseName(), QStringLiteral("aftermath"), 30000);
+        const auto visible = QStringLiteral("progress-visible");
+        QTRY_VERIFY_WITH_TIMEOUT(!dock.updates.isEmpty() && !dock.updates.last().properties.value(visible).toBool(), 30000);
+        AppShell::shared().setLauncherEntry(nullptr);
+        dockBus.disconnect(QString(), QString(), LauncherEntry::interfaceName(), QStringLiteral("Update"), &dock,
+                           SLOT(update(QString,QVariantMap)));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-dock"));
+
+        const auto &updates = dock.updates;
+        QVERIFY(updates.size() >= 3);
+        double last = -1;
+        QList<qint64> counts;
+        for (qsizetype i = 0; i + 1 < updates.size(); ++i) {
+            const auto &properties = updates.at(i).properties;
+            QCOMPARE(updates.at(i).app, QStringLiteral("application://app.cantorex.Axwright.desktop"));
+            QVERIFY(properties.value(visible).toBool());
+            QVERIFY(properties.value(QStringLiteral("count-visible")).toBool());
+            const double progress = properties.value(QStringLiteral("progress")).toDouble();
+            QVERIFY(progress >= last);
+            last = progress;
+            counts << properties.value(QStringLiteral("count")).toLongLong();
+        }
+        // Two marked subjects: both to come, then one.
+        QCOMPARE(counts.first(), 2);
+        QCOMPARE(counts.last(), 1);
+        QCOMPARE(last, 0.5);
+        QCOMPARE(updates.last().app, QStringLiteral("application://app.cantorex.Axwright.desktop"));
+        QCOMPARE(updates.last().properties.value(QStringLiteral("count-visible")).toBool(), false);
+    }
+
+    // A click on the office's notice, as the desktop's server reports it (the token first, then the
+    // action), brings the office's window back from the dock; a click on an older notice does not.
+    void theNoticesDefaultActionRaisesTheWindow()
+    {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("No session bus; scripts/test runs the suite inside one.");
+        auto server = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-notifications"));
+        FakeNotifications fake;
+        QVERIFY(server.registerObject(notificationsPath, &fake, QDBusConnection::ExportAllSlots));
+        QVERIFY(server.registerService(notificationsName));
+        DesktopNotifier notifier(bus);
+        AppShell::raiseOnDefaultAction(&notifier);
+        QSignalSpy answered(&notifier, &DesktopNotifier::answered);
+        QSignalSpy clicked(&notifier, &DesktopNotifier::defaultActionInvoked);
+
+        QWindow office;
+        office.resize(300, 200);
+        office.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&office));
+        // Where the user is meanwhile; a tool window, which the office never brings forward itself.
+        QWindow elsewhere;
+        elsewhere.setFlags(Qt::Tool);
+        elsewhere.resize(300, 200);
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &elsewhere);
+        office.setWindowStates(Qt::WindowMinimized);
+        QTRY_VERIFY(office.windowStates() & Qt::WindowMinimized);
+
+        notifier.notify(QStringLiteral("first"), QStringLiteral("first"));
+        QVERIFY(answered.wait(30000));
+        const uint older = answered.takeFirst().at(0).toUInt();
+        notifier.notify(QStringLiteral("second"), QStringLiteral("second"));
+        QVERIFY(answered.wait(30000));
+        const uint id = answered.takeFirst().at(0).toUInt();
+        QVERIFY(id != older);
+        const auto emitSignal = [&](const QString &name, uint notice, const QString &text) {
+            auto signal = QDBusMessage::createSignal(notificationsPath, notificationsName, name);
+            signal << notice << text;
+            QVERIFY(server.send(signal));
+        };
+        emitSignal(QStringLiteral("ActionInvoked"), older, QStringLiteral("default"));
+        emitSignal(QStringLiteral("ActionInvoked"), id, QStringLiteral("something-else"));
+        emitSignal(QStringLiteral("ActivationToken"), id, QStringLiteral("token-7"));
+        emitSignal(QStringLiteral("ActionInvoked"), id, QStringLiteral("default"));
+        QVERIFY(clicked.wait(30000));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first().at(0).toString(), QStringLiteral("token-7"));
+        QTRY_COMPARE(QGuiApplication::focusWindow(), &office);
+        QVERIFY(!(office.windowStates() & Qt::WindowMinimized));
+
+        server.unregisterService(notificationsName);
+        server.unregisterObject(notificationsPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
     }
 };
 

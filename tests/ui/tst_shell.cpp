@@ -3,12 +3,14 @@
 
 #include "support/WindowHarness.h"
 
+#include "AboutTexts.h"
 #include "AppShell.h"
+#include "roll/MortuaryRoll.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
 #include "demo/AxwrightDemo.h"
 #include "engine/ExecutionEngine.h"
-#include "support/StandInScripting.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 #include "support/RecordingWorkspace.h"
 #include "update/UpdateCheck.h"
@@ -19,6 +21,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QCoroTask>
 #include <QTest>
@@ -65,8 +69,7 @@ class ShellTest : public QObject
     // A demonstration run over the first `count` invented subjects: real pauses, real halts.
     void startPantomime(int count)
     {
-        AxwrightDemo::setActive(true);
-        engine().seedDemonstration();
+        m_harness->demo()->observe();
         QCOMPARE(engine().phaseName(), QStringLiteral("roster"));
         const auto roster = engine().roster();
         int kept = 0;
@@ -97,7 +100,7 @@ private Q_SLOTS:
         m_workspace.clear();
         UpdateStamp::write(double(QDateTime::currentSecsSinceEpoch()));
         m_engine = std::make_unique<ExecutionEngine>();
-        m_engine->setScriptingFactory(standInScriptingFactory());
+        m_engine->setHost(standInHost());
         m_store = std::make_unique<TokenStore>(QStringLiteral("AxwrightTest"), QStringLiteral("court-token"),
                                                TokenStore::Places::FileOnly);
         QCoro::waitFor(m_store->remove());
@@ -203,6 +206,117 @@ private Q_SLOTS:
         QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!m_window->isVisible());
         QVERIFY(!alertOpen());
+        QCOMPARE(m_quits, 0);
+    }
+
+    // F10 opens the menu bar, the arrows go along it, and Return on a menu item triggers it: here
+    // the File menu's rolls, then Help's About box, whose focused button Return closes.
+    void f10OpensTheMenuBar()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        auto *file = m_window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        auto *help = m_window->findChild<QObject *>(QStringLiteral("helpMenu"));
+        QVERIFY(file && help);
+        QCOMPARE(help->property("title").toString(), QStringLiteral("&Help"));
+        QTest::keyClick(m_window, Qt::Key_F10);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(m_workspace.folders().size(), 1);
+        QTRY_VERIFY(!file->property("opened").toBool());
+
+        QTest::keyClick(m_window, Qt::Key_F10);
+        QTRY_VERIFY(file->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QTRY_VERIFY(help->property("opened").toBool());
+        QTRY_VERIFY(!file->property("opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!help->property("opened").toBool());
+        auto *about = m_window->findChild<QObject *>(QStringLiteral("aboutBox"));
+        QVERIFY(about);
+        QTRY_VERIFY(about->property("opened").toBool());
+        const auto texts = m_harness->texts();
+        for (const auto &expected : {QStringLiteral("VERSION"), QStringLiteral(AXWRIGHT_VERSION), QStringLiteral("LICENCE"),
+                                     AboutTexts::licence(), QStringLiteral("THE COURT"),
+                                     WarrantOffice::courtBaseURL().toString(), QStringLiteral("THE ROLLS"),
+                                     MortuaryRoll::folderURL()})
+            QVERIFY2(texts.contains(expected), qPrintable(expected + QStringLiteral(" not in ") + texts.join(u'|')));
+        auto *close = find(QStringLiteral("aboutCloseButton"));
+        QTRY_VERIFY(close && close->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!about->property("opened").toBool());
+        QCOMPARE(m_workspace.folders().size(), 1);
+    }
+
+    // With nothing on the desktop to show a folder, the window says where the rolls are kept.
+    void theRollsFolderUnshownIsSaid()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        m_workspace.opensFolders = false;
+        m_workspace.revealsFiles = false;
+        const auto restore = qScopeGuard([this] {
+            m_workspace.opensFolders = true;
+            m_workspace.revealsFiles = true;
+        });
+        auto *file = m_window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QMetaObject::invokeMethod(file, "open");
+        QTRY_VERIFY(file->property("opened").toBool());
+        auto *rolls = find(QStringLiteral("fileViewRollsItem"));
+        QTRY_VERIFY(rolls->isVisible() && rolls->width() > 0);
+        (void)m_window->grabWindow();
+        click(rolls);
+        QCOMPARE(m_workspace.lines(), (QStringList{"openFolder " + MortuaryRoll::folderURL(),
+                                                   "revealFile " + MortuaryRoll::folderURL()}));
+        auto *notice = m_window->findChild<QObject *>(QStringLiteral("rollsFolderNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->property("opened").toBool());
+        QCOMPARE(find(QStringLiteral("rollsFolderNoticeText"))->property("text").toString(),
+                 QStringLiteral("Nothing on this desktop could show the folder. The rolls are kept in:"));
+        QCOMPARE(find(QStringLiteral("rollsFolderNoticePath"))->property("text").toString(), MortuaryRoll::folderURL());
+        QTRY_VERIFY(find(QStringLiteral("rollsFolderNoticeClose"))->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!notice->property("opened").toBool());
+        // Where something shows folders, nothing is said.
+        m_workspace.opensFolders = true;
+        AppShell::shared().viewRollsFolder();
+        QVERIFY(!notice->property("opened").toBool());
+    }
+
+    // The desktop's "view-rolls" action does what File › View Mortuary Rolls does, and only while a
+    // click could reach that menu: never under a modal box or the writ.
+    void theDesktopsRollsActionOnlyWhereTheMenuIsInReach()
+    {
+        AppShell::shared().askToViewRolls();
+        QTRY_COMPARE(m_workspace.folders().size(), 1);
+        QMetaObject::invokeMethod(m_window, "showAbout");
+        auto *about = m_window->findChild<QObject *>(QStringLiteral("aboutBox"));
+        QTRY_VERIFY(about && about->property("opened").toBool());
+        AppShell::shared().askToViewRolls();
+        QCOMPARE(m_workspace.folders().size(), 1);
+        QMetaObject::invokeMethod(about, "close");
+        QTRY_VERIFY(!about->property("opened").toBool());
+        engine().setPhase(Phase::roster());
+        engine().setCeremonyShown(true);
+        QVERIFY(engine().ceremonyShown());
+        AppShell::shared().askToViewRolls();
+        QCOMPARE(m_workspace.folders().size(), 1);
+        engine().setCeremonyShown(false);
+        AppShell::shared().askToViewRolls();
+        QTRY_COMPARE(m_workspace.folders().size(), 2);
+    }
+
+    // Return on the focused "CONTINUE THE PROCEEDINGS" is that button's, not the alert's default.
+    void returnOnTheFocusedButtonOfTheAlert()
+    {
+        startPantomime(3);
+        m_window->close();
+        QTRY_VERIFY(alertOpen());
+        auto *proceed = find(QStringLiteral("continueButton"));
+        QVERIFY(proceed);
+        proceed->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!alertOpen());
+        QVERIFY(!engine().haltRequested());
+        QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("aftermath"), 10000);
         QCOMPARE(m_quits, 0);
     }
 

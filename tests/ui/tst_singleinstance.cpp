@@ -1,5 +1,6 @@
-// One office per user: which arguments are URLs, when a URL re-reads The Block, the lock and socket
-// in the runtime folder, and the hand-off between two real processes.
+// One office per user: which arguments are URLs, when a URL re-reads The Block, the office's name on
+// the suite's session bus with its org.freedesktop.Application, and the hand-off between two real
+// processes there.
 //
 // The test executable doubles as the processes it talks to: "--office <phase> [minimized] [sheet]"
 // is a running office that reports on standard output what it was asked and what its engine did;
@@ -11,10 +12,10 @@
 #include "OfficeStart.h"
 #include "SingleInstance.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
-#include "support/StandInScripting.h"
+#include "platform/ApplicationService.h"
+#include "support/StandInHosts.h"
 #include "support/TestHome.h"
 
 #include <QDir>
@@ -24,14 +25,19 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QLocalSocket>
-#include <QLockFile>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -64,7 +70,7 @@ int runOffice(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     ExecutionEngine engine;
-    engine.setScriptingFactory(standInScriptingFactory());
+    engine.setHost(standInHost());
     engine.setPhase(phaseNamed(QString::fromLocal8Bit(argv[2])));
     QWindow window;
     window.resize(760, 660);
@@ -85,11 +91,12 @@ int runOffice(int argc, char **argv)
     QObject::connect(&engine, &ExecutionEngine::phaseChanged, [&] { say(QStringLiteral("PHASE ") + engine.phaseName()); });
     QObject::connect(&instance, &SingleInstance::requestAnswered, [&](SingleInstance::Request request) {
         const bool minimized = window.windowStates() & Qt::WindowMinimized;
-        say(QStringLiteral("ANSWERED %1 %2")
-                .arg(request == SingleInstance::Request::Open ? QStringLiteral("open") : QStringLiteral("raise"),
-                     minimized ? QStringLiteral("minimized") : QStringLiteral("shown")));
+        const auto word = request == SingleInstance::Request::Open        ? QStringLiteral("open")
+                          : request == SingleInstance::Request::ViewRolls ? QStringLiteral("view-rolls")
+                                                                          : QStringLiteral("raise");
+        say(QStringLiteral("ANSWERED %1 %2").arg(word, minimized ? QStringLiteral("minimized") : QStringLiteral("shown")));
     });
-    say(instance.isListening() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
+    say(instance.isOffice() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
     return app.exec();
 }
 
@@ -128,7 +135,7 @@ int runDemo(int, char **argv)
                 const auto centre = leave->mapToScene(QPointF(leave->width() / 2, leave->height() / 2)).toPoint();
                 QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
                 if (!AxwrightDemo::isActive())
-                    say(SingleInstance::shared().isListening() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
+                    say(SingleInstance::shared().isOffice() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
             });
             looking->start(20);
         });
@@ -162,7 +169,8 @@ private Q_SLOTS:
     void aURLDoesWhatComingBackDoes();
     void leavingTheDemonstrationAsksFirst();
 
-    void theFirstLaunchListensForTheUserAlone();
+    void theFirstLaunchOwnsTheName();
+    void anOfficeThatEndedLeavesNothingInTheWay();
     void aCrashedOfficeLeavesNothingInTheWay();
     void captureLaunchesRunOnTheirOwn();
 
@@ -170,17 +178,23 @@ private Q_SLOTS:
     void handOff();
     void aMinimizedOfficeComesBack();
     void captureLaunchDoesNotHandOff();
+    void theDesktopCallsTheOffice_data();
+    void theDesktopCallsTheOffice();
+    void anOfficeThatDoesNotAnswer_data();
     void anOfficeThatDoesNotAnswer();
     void aDemonstrationLeftBesideAnOfficeHandsOver();
     void aDemonstrationLeftAloneBecomesTheOffice();
     void theBuiltOfficeHandsOff();
     void theBuiltOfficeAnswers();
+    void theBusStartsTheOffice();
 
 private:
     QProcessEnvironment environment() const;
     bool startOffice(const QString &phase, const QStringList &extra = {}, const QString &mode = QStringLiteral("--office"));
     QString waitForLine(const QString &prefix, int timeoutMs = 20000);
     int second(const QStringList &arguments, QByteArray *standardError = nullptr);
+    // Lock files and sockets of the office's own anywhere it could have left one.
+    QStringList leftovers() const;
 
     QTemporaryDir m_dir;
     QString m_runtime;
@@ -191,6 +205,10 @@ private:
 void tst_SingleInstance::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    auto bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "no session bus: run the suite through scripts/test");
+    QVERIFY2(!bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value(),
+             "an office already owns its name on this bus: run the suite through scripts/test");
 }
 
 void tst_SingleInstance::init()
@@ -210,6 +228,27 @@ void tst_SingleInstance::cleanup()
         m_office->waitForFinished();
         m_office.reset();
     }
+    // The next case starts with the name free, as a fresh session would.
+    auto bus = QDBusConnection::sessionBus();
+    QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value(), 20000);
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
+}
+
+QStringList tst_SingleInstance::leftovers() const
+{
+    QStringList found;
+    // The case's own folders all the way down; the machine's temporary folder at its top only.
+    for (const auto &[folder, depth] : {std::pair{m_dir.path(), QDirIterator::Subdirectories},
+                                        std::pair{QDir::tempPath(), QDirIterator::NoIteratorFlags}}) {
+        QDirIterator files(folder, QDir::Files | QDir::System | QDir::Hidden, depth);
+        while (files.hasNext()) {
+            const auto path = files.next();
+            const auto name = files.fileName().toLower();
+            if (name.contains(QStringLiteral("axwright")) && (name.contains(QStringLiteral("lock")) || name.contains(QStringLiteral("socket"))))
+                found << path;
+        }
+    }
+    return found;
 }
 
 void tst_SingleInstance::urlIn_data()
@@ -265,12 +304,12 @@ void tst_SingleInstance::aURLDoesWhatComingBackDoes()
     QFETCH(bool, demonstration);
     ExecutionEngine engine;
     // Without a bridge a read would present credentials; a factory that makes none shows that as a phase change.
-    engine.setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+    engine.setHost(nullptr);
     engine.setPhase(phaseNamed(phase));
     QCOMPARE(engine.phaseName(), phase);
     engine.setCeremonyShown(sheet);
     AxwrightDemo::setActive(demonstration);
-    SingleInstance instance(&engine, m_runtime);
+    SingleInstance instance(&engine);
     const auto expected = AppShell::returnAction(demonstration, engine.phase(), sheet);
 
     QCOMPARE(instance.answer(SingleInstance::Request::Raise), AppShell::ReturnAction::Nothing);
@@ -312,53 +351,73 @@ void tst_SingleInstance::leavingTheDemonstrationAsksFirst()
     QVERIFY(engine.roster().isEmpty());
 }
 
-void tst_SingleInstance::theFirstLaunchListensForTheUserAlone()
+void tst_SingleInstance::theFirstLaunchOwnsTheName()
 {
-    SingleInstance instance(nullptr, m_runtime);
+    auto bus = QDBusConnection::sessionBus();
+    SingleInstance instance;
     QCOMPARE(instance.claim({QStringLiteral("axwright")}), std::nullopt);
-    QVERIFY(instance.isListening());
-    QVERIFY(QFile::exists(instance.lockPath()));
-    const auto permissions = QFileInfo(instance.socketPath()).permissions();
-    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-                        | QFile::ExeOther;
-    QVERIFY2(!(permissions & others), qPrintable(QString::number(int(permissions), 16)));
+    QVERIFY(instance.isOffice());
+    QCOMPARE(bus.interface()->serviceOwner(ApplicationService::serviceName()).value(), bus.baseService());
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
 
-    // Anything that is not one of our requests is dropped without an answer.
-    QLocalSocket stranger;
-    stranger.connectToServer(instance.socketPath());
-    QVERIFY(stranger.waitForConnected(5000));
-    stranger.write("rm -rf /\n");
-    QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QLocalSocket::UnconnectedState, 10000);
-    QVERIFY(!stranger.readAll().contains("ok"));
+    // What the office does not know is refused, and does nothing.
+    QSignalSpy answered(&instance, &SingleInstance::requestAnswered);
+    auto stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
+    auto action = QDBusMessage::createMethodCall(ApplicationService::serviceName(), ApplicationService::objectPath(),
+                                                 ApplicationService::interfaceName(), QStringLiteral("ActivateAction"));
+    action << QStringLiteral("rm -rf /") << QVariantList() << QVariantMap();
+    auto pending = stranger.asyncCall(action);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 10000);
+    QCOMPARE(pending.reply().errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    auto other = QDBusMessage::createMethodCall(ApplicationService::serviceName(), ApplicationService::objectPath(),
+                                                ApplicationService::interfaceName(), QStringLiteral("Quit"));
+    pending = stranger.asyncCall(other);
+    QTRY_VERIFY_WITH_TIMEOUT(pending.isFinished(), 10000);
+    QCOMPARE(pending.reply().type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(answered.count(), 0);
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
+}
+
+void tst_SingleInstance::anOfficeThatEndedLeavesNothingInTheWay()
+{
+    // What an office of the old kind left in the runtime folder is nobody's business now.
+    for (const char *name : {"axwright.lock", "axwright.socket"}) {
+        QFile left(QDir(m_runtime).filePath(QString::fromLatin1(name)));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+    }
+    {
+        SingleInstance first;
+        QCOMPARE(first.claim({QStringLiteral("axwright")}), std::nullopt);
+        QVERIFY(first.isOffice());
+    }
+    SingleInstance instance;
+    QCOMPARE(instance.claim({QStringLiteral("axwright"), QStringLiteral("axwright://x")}), std::nullopt);
+    QVERIFY(instance.isOffice());    for (const char *name : {"axwright.lock", "axwright.socket"})
+        QVERIFY(QFile::remove(QDir(m_runtime).filePath(QString::fromLatin1(name))));
 }
 
 void tst_SingleInstance::aCrashedOfficeLeavesNothingInTheWay()
 {
-    SingleInstance instance(nullptr, m_runtime);
-    // The lock of a process that is gone, and the socket file it never removed.
-    {
-        QFile lock(instance.lockPath());
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write("2147483600\naxwright\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        QFile socket(instance.socketPath());
-        QVERIFY(socket.open(QIODevice::WriteOnly));
-    }
-    QCOMPARE(instance.claim({QStringLiteral("axwright"), QStringLiteral("axwright://x")}), std::nullopt);
-    QVERIFY(instance.isListening());
+    QVERIFY(startOffice(QStringLiteral("roster")));
+    m_office->kill();
+    m_office->waitForFinished();
+    // The bus takes the name back from a process that is gone; the next launch is the office.
+    QCOMPARE(second({QStringLiteral("axwright://x")}), ranOnItsOwn);
 }
 
 void tst_SingleInstance::captureLaunchesRunOnTheirOwn()
 {
-    SingleInstance capture(nullptr, m_runtime);
+    auto bus = QDBusConnection::sessionBus();
+    SingleInstance capture;
     QCOMPARE(capture.claim({QStringLiteral("axwright"), QStringLiteral("-AxwrightDemo"), QStringLiteral("-AxwrightShot"),
                             QStringLiteral("x.png")}),
              std::nullopt);
     // Nothing taken that would keep a later office from starting.
-    QVERIFY(!capture.isListening());
-    QVERIFY(!QFile::exists(capture.lockPath()));
-    SingleInstance office(nullptr, m_runtime);
+    QVERIFY(!capture.isOffice());
+    QVERIFY(!bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value());
+    SingleInstance office;
     QCOMPARE(office.claim({QStringLiteral("axwright")}), std::nullopt);
-    QVERIFY(office.isListening());
+    QVERIFY(office.isOffice());
 }
 
 QProcessEnvironment tst_SingleInstance::environment() const
@@ -469,14 +528,87 @@ void tst_SingleInstance::captureLaunchDoesNotHandOff()
     QVERIFY(m_officeLines.filter(QRegularExpression(QStringLiteral("^(PHASE|ANSWERED open)"))).isEmpty());
 }
 
+void tst_SingleInstance::theDesktopCallsTheOffice_data()
+{
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("answered");
+    QTest::addColumn<bool>("rereads");
+    const QVariantMap token{{QStringLiteral("activation-token"), QStringLiteral("token-1")}};
+    const auto uris = [](const char *uri) { return QVariant(QStringList{QString::fromLatin1(uri)}); };
+    QTest::addRow("Activate") << QStringLiteral("roster") << QStringLiteral("Activate") << QVariantList{token}
+                              << QStringLiteral("raise") << false;
+    QTest::addRow("Open a link on the roster") << QStringLiteral("roster") << QStringLiteral("Open")
+                                               << QVariantList{uris("axwright://warrant"), token} << QStringLiteral("open")
+                                               << true;
+    QTest::addRow("Open a link during a run") << QStringLiteral("executing") << QStringLiteral("Open")
+                                              << QVariantList{uris("axwright://warrant"), QVariantMap()}
+                                              << QStringLiteral("open") << false;
+    // A link that is not the office's only brings it forward.
+    QTest::addRow("Open another scheme") << QStringLiteral("roster") << QStringLiteral("Open")
+                                         << QVariantList{uris("https://example.org"), QVariantMap()}
+                                         << QStringLiteral("raise") << false;
+    QTest::addRow("the rolls") << QStringLiteral("roster") << QStringLiteral("ActivateAction")
+                               << QVariantList{QStringLiteral("view-rolls"), QVariantList(), QVariantMap()}
+                               << QStringLiteral("view-rolls") << false;
+}
+
+// The desktop's own calls on the suite's bus, as a launcher, a link handler or a dock makes them.
+void tst_SingleInstance::theDesktopCallsTheOffice()
+{
+    QFETCH(QString, phase);
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QString, answered);
+    QFETCH(bool, rereads);
+    QVERIFY(startOffice(phase));
+    auto call = QDBusMessage::createMethodCall(ApplicationService::serviceName(), ApplicationService::objectPath(),
+                                               ApplicationService::interfaceName(), method);
+    call.setArguments(arguments);
+    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(waitForLine(QStringLiteral("ANSWERED")), QStringLiteral("ANSWERED %1 shown").arg(answered));
+    QCOMPARE(!m_officeLines.filter(QRegularExpression(QStringLiteral("^PHASE "))).isEmpty(), rereads);
+    QCOMPARE(m_office->state(), QProcess::Running);
+}
+
+// Holds the office's name on the bus as an office that hangs would: calls come in and are never answered.
+class HangingOffice : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Activate(const QVariantMap &) { setDelayedReply(true); }
+    Q_SCRIPTABLE void Open(const QStringList &, const QVariantMap &) { setDelayedReply(true); }
+};
+
+void tst_SingleInstance::anOfficeThatDoesNotAnswer_data()
+{
+    QTest::addColumn<bool>("hangs");
+    QTest::addRow("holds the name and answers nothing there") << false;
+    QTest::addRow("never answers") << true;
+}
+
 void tst_SingleInstance::anOfficeThatDoesNotAnswer()
 {
-    // A live process holds the lock but never listens: the later launch says so and ends.
-    QLockFile held(QDir(m_runtime).filePath(QStringLiteral("axwright.lock")));
-    QVERIFY(held.tryLock(0));
-    QByteArray standardError;
-    QCOMPARE(second({QStringLiteral("axwright://x")}, &standardError), 1);
-    QVERIFY2(standardError.contains("already running"), standardError.constData());
+    QFETCH(bool, hangs);
+    // A live process holds the name but does not answer: the later launch says so and ends.
+    const auto name = QStringLiteral("squatter");
+    {
+        auto squatter = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        HangingOffice office;
+        if (hangs)
+            QVERIFY(squatter.registerObject(ApplicationService::objectPath(), &office, QDBusConnection::ExportScriptableSlots));
+        QVERIFY(squatter.registerService(ApplicationService::serviceName()));
+        QByteArray standardError;
+        QCOMPARE(second({QStringLiteral("axwright://x")}, &standardError), 1);
+        QVERIFY2(standardError.contains("already running but does not answer"), standardError.constData());
+        squatter.unregisterService(ApplicationService::serviceName());
+        squatter.unregisterObject(ApplicationService::objectPath());
+    }
+    QDBusConnection::disconnectFromBus(name);
 }
 
 void tst_SingleInstance::aDemonstrationLeftBesideAnOfficeHandsOver()
@@ -529,8 +661,8 @@ void tst_SingleInstance::theBuiltOfficeAnswers()
     first.setProcessEnvironment(environment());
     first.start(office, {});
     QVERIFY(first.waitForStarted(10000));
-    const auto socket = QDir(m_runtime).filePath(QStringLiteral("axwright.socket"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 20000);
+    auto bus = QDBusConnection::sessionBus();
+    QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value(), 20000);
 
     const auto run = [&](const QStringList &arguments, int *status) {
         QProcess launch;
@@ -556,8 +688,80 @@ void tst_SingleInstance::theBuiltOfficeAnswers()
     QCOMPARE(status, 0);
     QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("beside.png"))));
     QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
     first.kill();
     first.waitForFinished();
+}
+
+// D-Bus activation as the desktop uses it: a bus whose service folder holds the office's service
+// (the installed one's text, naming the built executable) starts the office for the desktop's first
+// Activate, and the started office answers it and every call after.
+void tst_SingleInstance::theBusStartsTheOffice()
+{
+    const auto office = QDir(qEnvironmentVariable("AXWRIGHT_BIN_DIR", QCoreApplication::applicationDirPath()))
+                            .filePath(QStringLiteral("axwright"));
+    const auto source = qEnvironmentVariable("AXWRIGHT_SOURCE_DIR");
+    QVERIFY2(QFile::exists(office), "build the axwright target first");
+    QVERIFY2(!source.isEmpty(), "AXWRIGHT_SOURCE_DIR is not set");
+    QFile serviceIn(QDir(source).filePath(QStringLiteral("data/app.cantorex.Axwright.service.in")));
+    QVERIFY(serviceIn.open(QIODevice::ReadOnly));
+    const auto services = m_dir.filePath(QStringLiteral("services"));
+    QVERIFY(QDir().mkpath(services));
+    {
+        auto text = QString::fromUtf8(serviceIn.readAll());
+        text.replace(QStringLiteral("@AXWRIGHT_APP_ID@"), ApplicationService::serviceName());
+        text.replace(QStringLiteral("@AXWRIGHT_FULL_BINDIR@/axwright"), office);
+        QFile service(QDir(services).filePath(ApplicationService::serviceName() + QStringLiteral(".service")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(text.toUtf8());
+    }
+    const auto config = m_dir.filePath(QStringLiteral("activation.conf"));
+    {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+                                  "<servicedir>%2</servicedir>\n"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(m_dir.path(), services)
+                       .toUtf8());
+    }
+    // The bus hands the office it starts its own environment: this case's home, offscreen.
+    QProcess daemon;
+    daemon.setProcessEnvironment(environment());
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY2(daemon.waitForStarted(), "dbus-daemon does not start");
+    while (!daemon.canReadLine())
+        QVERIFY2(daemon.waitForReadyRead(), "dbus-daemon gives no address");
+    const auto address = QString::fromUtf8(daemon.readLine().trimmed());
+    auto bus = QDBusConnection::connectToBus(address, QStringLiteral("desktop"));
+    QVERIFY(bus.isConnected());
+    QVERIFY(bus.interface()->activatableServiceNames().value().contains(ApplicationService::serviceName()));
+    QVERIFY(!bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value());
+
+    const auto call = [&](const QString &method, const QVariantList &arguments) {
+        auto message = QDBusMessage::createMethodCall(ApplicationService::serviceName(), ApplicationService::objectPath(),
+                                                      ApplicationService::interfaceName(), method);
+        message.setArguments(arguments);
+        return bus.call(message, QDBus::Block, 60000);
+    };
+    const auto activated = call(QStringLiteral("Activate"), {QVariantMap()});
+    QCOMPARE(activated.type(), QDBusMessage::ReplyMessage);
+    const uint pid = bus.interface()->servicePid(ApplicationService::serviceName()).value();
+    QVERIFY(pid > 0);
+    const auto opened = call(QStringLiteral("Open"), {QStringList{QStringLiteral("axwright://warrant")}, QVariantMap()});
+    QCOMPARE(opened.type(), QDBusMessage::ReplyMessage);
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(u' ')));
+
+    // The office the bus started ends with the case; the bus takes its name back.
+    QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(ApplicationService::serviceName()).value(), 20000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    daemon.terminate();
+    daemon.waitForFinished();
 }
 
 int main(int argc, char *argv[])

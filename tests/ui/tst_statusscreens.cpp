@@ -7,10 +7,10 @@
 #include "AppShell.h"
 #include "court/TokenStore.h"
 #include "court/WarrantOffice.h"
-#include "records/DemoFlag.h"
+#include "demo/DemoFlag.h"
 #include "engine/ExecutionEngine.h"
-#include "music/MusicScripting.h"
 #include "music/standin/MusicLibrary.h"
+#include "music/MusicVoice.h"
 #include "music/standin/StandInHost.h"
 #include "support/TestHome.h"
 #include "support/RecordingWorkspace.h"
@@ -83,6 +83,22 @@ std::optional<Phase> phaseOfKind(Phase::Kind kind)
 Q_DECLARE_METATYPE(QList<Look>)
 Q_DECLARE_METATYPE(QList<Button>)
 
+// A library whose consent a page of the system keeps, as the other platform's Music has; it never
+// answers, which the screen under test never asks it to.
+class PagedHost final : public MusicHost
+{
+public:
+    static QUrl page() { return QUrl(QStringLiteral("x-settings:privacy-automation")); }
+    QCoro::Task<BlockRead> readBlock() override { co_return BlockRead::failed(BlockRead::Kind::ConsentWithheld, {}); }
+    QCoro::Task<StrikeAnswer> strike(CondemnedTrack) override
+    {
+        co_return StrikeAnswer::failed(StrikeAnswer::Kind::ConsentWithheld, {});
+    }
+    const MusicVoice &voice() const override { return MusicVoice::office(); }
+    LibraryPlace libraryPlace() const override { return {}; }
+    QUrl consentSettingsPage() const override { return page(); }
+};
+
 class StatusScreensTest : public QObject
 {
     Q_OBJECT
@@ -106,7 +122,7 @@ class StatusScreensTest : public QObject
         m_libraryPath = QDir::home().filePath(QStringLiteral("library-%1.sqlite").arg(++m_libraryNumber));
         QVERIFY(MusicLibrary::create(m_libraryPath, true));
         const auto path = m_libraryPath;
-        engine().setScriptingFactory([path] { return MusicScripting::create(std::make_unique<StandInHost>(path, 5000)); });
+        engine().setHost(std::make_unique<StandInHost>(path, 5000));
     }
 
     void setConsent(bool granted)
@@ -220,17 +236,15 @@ private Q_SLOTS:
                            body(QString::fromUtf8("macOS bars the Axwright from Music. Open System Settings \u00B7 "
                                                   "Privacy & Security \u00B7 Automation and grant The Axwright "
                                                   "authority over Music.")),
-                           {"OPEN SYSTEM SETTINGS", 13, heavy, 1.3, Theme::ash()},
                            {"TRY AGAIN", 13, heavy, 1.3, Theme::bone()}}
-            << QList<Button>{{"OPEN SYSTEM SETTINGS", false}, {"TRY AGAIN", true}};
+            << QList<Button>{{"TRY AGAIN", true}};
         QTest::addRow("consent withheld mid-warrant")
             << Phase::consentWithheld(true) << "consentWithheldView"
             << QList<Look>{title("CONSENT WITHHELD"),
                            body("Music ceased to answer mid-warrant. The warrant is void. Restore the Axwright's "
                                 "authority in System Settings, and a new warrant may be drawn."),
-                           {"OPEN SYSTEM SETTINGS", 13, heavy, 1.3, Theme::ash()},
                            {"TRY AGAIN", 13, heavy, 1.3, Theme::bone()}}
-            << QList<Button>{{"OPEN SYSTEM SETTINGS", false}, {"TRY AGAIN", true}};
+            << QList<Button>{{"TRY AGAIN", true}};
         QTest::addRow("loading") << Phase::loading() << "readingView"
                                  << QList<Look>{{QString::fromUtf8("READING THE BLOCK\u2026"), 18, heavy, 1.5, Theme::ash()}}
                                  << QList<Button>{};
@@ -409,7 +423,7 @@ private Q_SLOTS:
             useStandInMusic();
             setConsent(consent);
         } else {
-            engine().setScriptingFactory([] { return std::unique_ptr<MusicScripting>(); });
+            engine().setHost(nullptr);
         }
         QVERIFY(loadContent());
         harness().click(button("PRESENT CREDENTIALS"));
@@ -440,17 +454,19 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(engine().phaseName(), QStringLiteral("roster"), 10000);
     }
 
-    void openSystemSettingsChangesNothing()
+    // "OPEN SYSTEM SETTINGS" is shown only for a library whose consent a page of the system keeps,
+    // opens that page and changes nothing of the office's.
+    void openSystemSettingsOpensTheHostsPage()
     {
+        engine().setHost(std::make_unique<PagedHost>());
         engine().setPhase(Phase::consentWithheld(false));
         QVERIFY(loadContent());
+        QVERIFY(!harness().named(QStringLiteral("consentRemedy")));
         QSignalSpy phases(&engine(), &ExecutionEngine::phaseChanged);
         harness().click(button("OPEN SYSTEM SETTINGS"));
-        QTest::qWait(50);
+        QCOMPARE(m_workspace.urls(), QList<QUrl>{PagedHost::page()});
         QCOMPARE(phases.count(), 0);
         QCOMPARE(engine().phaseName(), QStringLiteral("consentWithheld"));
-        // This desktop has no pane for Music's consent, so nothing is opened.
-        QCOMPARE(m_workspace.urls(), QList<QUrl>{});
     }
 
     void dutyLineFollowsTheToken()

@@ -1,4 +1,7 @@
+#include "court/CourtLink.h"
+#include "support/LogCapture.h"
 #include "support/RecordingWorkspace.h"
+#include "support/TestCertificates.h"
 #include "support/TestCourt.h"
 #include "support/TestHome.h"
 #include "update/UpdateCheck.h"
@@ -9,6 +12,7 @@
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTest>
 
 #include <cmath>
@@ -90,6 +94,7 @@ private Q_SLOTS:
     {
         m_check.reset();
         m_court.reset();
+        CourtLink::setTestSeam(std::nullopt);
     }
 
     void decode_data()
@@ -466,6 +471,44 @@ private Q_SLOTS:
         qputenv("XDG_STATE_HOME", kept);
         QCOMPARE(read, stamp);
         QVERIFY(stillThere);
+    }
+
+    // A court whose certificate does not hold is only logged, with the reason: no banner, no fault,
+    // nothing sent, and the check waits a day like any other that failed.
+    void anUntrustedCourtIsLoggedOnly_data()
+    {
+        QTest::addColumn<bool>("expired"); // else: another host's
+        QTest::addColumn<QString>("reason");
+        QTest::addRow("expired") << true << "certificate has expired";
+        QTest::addRow("another host's") << false << "no alternative certificate subject name matches";
+    }
+
+    void anUntrustedCourtIsLoggedOnly()
+    {
+        QFETCH(bool, expired);
+        QFETCH(QString, reason);
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend on this machine");
+        const TestAuthority authority;
+        const auto day = std::chrono::seconds(86400);
+        const auto issued = expired ? authority.issue({"localhost", {"localhost"}, -30 * day, -day})
+                                    : authority.issue({"court.example", {"court.example"}});
+        m_court = std::make_unique<TestCourt>();
+        QVERIFY(m_court->listenSecurely(issued.certificate, issued.key));
+        m_court->setDefault(manifestPath, Answer::json(200, manifestJson(QStringLiteral("2.0"))));
+        CourtLink::setTestSeam(CourtLink::TestSeam{{}, authority.certificate()});
+        m_check->setBaseURL(m_court->baseURL());
+        LogCapture log;
+        QSignalSpy ended(m_check.get(), &UpdateCheck::checkEnded);
+        const double start = nowSeconds();
+        setLastCheck(0);
+        m_check->checkIfDue();
+        QVERIFY(ended.wait(30000));
+        QVERIFY(!m_check->hasAvailable());
+        QCOMPARE(m_court->requestCount(), 0);
+        QVERIFY(lastCheck() >= start);
+        QVERIFY(log.has(QtWarningMsg, QStringLiteral("axwright.update"), QStringLiteral("certificate was not trusted")));
+        QVERIFY(log.has(QtWarningMsg, QStringLiteral("axwright.update"), reason));
     }
 
     void aCheckGoneWhileWaitingIsSafe()

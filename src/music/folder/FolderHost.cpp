@@ -1,328 +1,81 @@
 #include "music/folder/FolderHost.h"
 
-#include "music/HandlerCall.h"
-#include "music/MusicLog.h"
-#include "music/MusicScripting.h"
-#include "music/MusicText.h"
-#include "music/ScriptError.h"
-#include "music/folder/Playlist.h"
-#include "music/folder/TagReader.h"
-#include "music/folder/VerifiedFile.h"
+#include "music/folder/FolderMusic.h"
+#include "music/folder/MusicFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
-#include <unistd.h>
-#include <vector>
-
-namespace {
-
-const QString musicError = QStringLiteral("Music got an error: ");
-
-ScriptErrorInfo info(int number, const QString &message)
+FolderHost::FolderHost(QString folder)
+    : m_folder(QDir::cleanPath(folder)), m_music(std::make_shared<FolderMusic>(m_folder)), m_voice(textsFor(m_folder)),
+      m_worker(QStringLiteral("music folder"))
 {
-    return ScriptErrorInfo::of(number, message);
-}
-
-ScriptErrorInfo noSuchTrack(const QString &persistentID)
-{
-    return info(ScriptError::noSuchObject,
-                musicError + QStringLiteral("Can’t get track of library playlist 1 whose persistent ID = \"%1\".").arg(persistentID));
-}
-
-// What a track is called: its title tag, else its file's name without the extension.
-QString nameOf(const MusicFolder::Track &track, const std::optional<FileTags> &tags)
-{
-    if (tags && !tags->title.isEmpty())
-        return tags->title;
-    const qsizetype dot = track.fileName.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? track.fileName.left(dot) : track.fileName;
-}
-
-// The six fields of one item of The Block.
-struct BlockItem
-{
-    QString name;
-    QString artist;
-    QString album;
-    int year = 0;
-    std::optional<qint64> seconds;
-};
-
-BlockItem itemOf(const MusicFolder::Track &track, const Playlist &playlist, const Playlist::Entry &entry,
-                 const std::optional<FileTags> &tags)
-{
-    BlockItem item;
-    if (tags) {
-        item.artist = tags->artist;
-        item.album = tags->album;
-        item.year = tags->year;
-        item.seconds = tags->seconds;
-    } else if (!track.exists) {
-        // A file that is gone is shown as a subject the library lacks, known only by what the
-        // playlist says of it: "artist - title", no album, year or time.
-        const Playlist::Info info = playlist.infoOf(entry);
-        const qsizetype dash = info.title.indexOf(QLatin1String(" - "));
-        if (dash > 0) {
-            item.artist = info.title.left(dash).trimmed();
-            item.name = info.title.mid(dash + 3).trimmed();
-        } else {
-            item.name = info.title;
-        }
-    }
-    if (item.name.isEmpty())
-        item.name = nameOf(track, tags);
-    return item;
-}
-
-} // namespace
-
-FolderHost::FolderHost(QString folder) : m_folder(std::move(folder))
-{
-    m_quiet.setSingleShot(true);
-    m_quiet.setInterval(std::chrono::seconds(1));
-    QObject::connect(&m_quiet, &QTimer::timeout, [this] { writeRemovalsIfDue(); });
 }
 
 FolderHost::~FolderHost()
 {
-    if (const auto failure = writeRemovals())
-        qCWarning(lcMusic, "%s", qUtf8Printable(*failure));
+    // On the worker, after whatever it was given before: the timer of its removals is its own.
+    m_worker.send([music = m_music] { music->finish(); });
 }
 
-std::optional<QString> FolderHost::writeRemovals()
+void FolderHost::runEnded()
 {
-    if (!m_removals.pending())
-        return std::nullopt;
-    const MusicFolder folder(m_folder);
-    const auto block = folder.blockPath();
-    if (!block)
-        return std::nullopt;
-    const QString playlistFolder = QFileInfo(*block).absolutePath();
-    return m_removals.write(*block, [&](const QString &location) {
-        auto known = m_entryIDs.constFind(location);
-        if (known == m_entryIDs.constEnd())
-            known = m_entryIDs.insert(location, folder.resolve(playlistFolder, location).persistentID);
-        return *known;
-    });
+    m_worker.send([music = m_music] { music->finish(); });
 }
 
-void FolderHost::writeRemovalsIfDue()
+QCoro::Task<BlockRead> FolderHost::readBlock()
 {
-    if (!m_removals.due()) {
-        if (m_removals.pending())
-            m_quiet.start();
-        return;
-    }
-    if (const auto failure = writeRemovals())
-        qCWarning(lcMusic, "The struck files rest in the Trash, but %s", qUtf8Printable(*failure));
+    return m_worker.run<BlockRead>([music = m_music] { return music->readBlock(); });
 }
 
-ScriptHostMaker FolderHost::choose(const QString &setting)
+QCoro::Task<StrikeAnswer> FolderHost::strike(CondemnedTrack subject)
 {
-    QString folder = setting;
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-        if (folder.isEmpty() || !MusicFolder(folder).blockPath())
-            return {};
-    } else if (!QFileInfo(folder).isDir()) {
-        return {};
-    }
-    return [folder] { return std::make_unique<FolderHost>(folder); };
+    return m_worker.run<StrikeAnswer>([music = m_music, subject = std::move(subject)] { return music->strike(subject); });
 }
 
-std::optional<ScriptErrorInfo> FolderHost::compile(const QString &source)
+LibraryPlace FolderHost::libraryPlace() const
 {
-    // Like the stand-in, the folder understands one script only: the office's own, to the byte.
-    m_compiled = source == MusicScripting::scriptSource();
-    if (!m_compiled)
-        return info(syntaxError, QStringLiteral("The music folder compiles only the Axwright’s own script."));
-    return std::nullopt;
+    const auto block = MusicFolder(m_folder).blockPath();
+    return {m_folder, block.value_or(QString())};
 }
 
-Expected<Descriptor, ScriptErrorInfo> FolderHost::execute(const AppleEvent &event)
+QUrl FolderHost::struckPlace() const
 {
-    if (!m_compiled)
-        return info(generalError, QStringLiteral("The script has not been compiled."));
-    const auto call = HandlerCall::of(event);
-    if (!call)
-        return call.error();
-    return call->handler == HandlerCall::Handler::ReadBlock ? readBlock() : strike(call->arguments);
+    return QUrl(QStringLiteral("trash:///"));
 }
 
-std::optional<ScriptErrorInfo> FolderHost::unreadable(const MusicFolder &folder) const
+QString FolderHost::blockToMake(const QString &folder)
 {
-    if (folder.isReadable())
-        return std::nullopt;
-    return info(generalError, musicError + QStringLiteral("The music folder %1 cannot be read.").arg(folder.root()));
+    return QDir::cleanPath(folder) + QLatin1Char('/') + QLatin1String(MusicFolder::blockFileNames[0]);
 }
 
-Expected<Descriptor, ScriptErrorInfo> FolderHost::readBlock()
+MusicVoice::Texts FolderHost::textsFor(const QString &folder)
 {
-    // The last run's struck files leave The Block before it is read again.
-    if (const auto failure = writeRemovals())
-        qCWarning(lcMusic, "%s", qUtf8Printable(*failure));
-    m_removals.endRun();
-    const MusicFolder folder(m_folder);
-    if (auto failure = unreadable(folder))
-        return *failure;
-    m_root = FolderRoot::open(folder.canonicalRoot(), folder.root());
-    if (!m_root)
-        return info(generalError, musicError + QStringLiteral("The music folder %1 cannot be read.").arg(folder.root()));
-    const auto block = folder.blockPath();
-    if (!block)
-        return info(ScriptError::noSuchObject, musicError + QStringLiteral("Can’t get user playlist whose name = \"The Block\"."));
-    auto playlist = Playlist::read(*block);
-    if (!playlist)
-        return info(generalError, musicError + playlist.error());
-
-    const QString playlistFolder = QFileInfo(*block).absolutePath();
-    const QList<Playlist::Entry> &entries = playlist->entries();
-    QList<Descriptor> columns[6];
-    for (QList<Descriptor> &column : columns)
-        column.reserve(entries.size());
-    m_lastRead.clear();
-    m_lastRead.reserve(entries.size());
-    // Lengths repeat across a library: each time text is made once and shared.
-    std::vector<QString> times;
-    const auto timeOf = [&times](qint64 seconds) {
-        if (seconds >= 86400)
-            return MusicText::timeText(seconds);
-        if (size_t(seconds) >= times.size())
-            times.resize(size_t(seconds) + 1);
-        QString &known = times[size_t(seconds)];
-        if (known.isNull())
-            known = MusicText::timeText(seconds);
-        return known;
-    };
-    for (const Playlist::Entry &entry : entries) {
-        MusicFolder::Track track = folder.resolve(playlistFolder, entry.location);
-        const std::optional<FileTags> tags = track.exists ? TagReader::read(track.path) : std::nullopt;
-        BlockItem item = itemOf(track, *playlist, entry, tags);
-        columns[0].emplaceBack(Descriptor::text(track.persistentID));
-        columns[1].emplaceBack(Descriptor::text(std::move(item.name)));
-        columns[2].emplaceBack(Descriptor::text(std::move(item.artist)));
-        columns[3].emplaceBack(Descriptor::text(std::move(item.album)));
-        columns[4].emplaceBack(Descriptor::integer(item.year));
-        columns[5].emplaceBack(item.seconds ? Descriptor::text(timeOf(*item.seconds)) : Descriptor::missingValue());
-        m_lastRead.append(ReadEntry{entry.location, std::move(track.persistentID), track.exists ? std::move(track.path) : QString()});
-    }
-    QList<Descriptor> result;
-    result.reserve(6);
-    for (QList<Descriptor> &column : columns)
-        result.emplaceBack(Descriptor::list(std::move(column)));
-    return Descriptor::list(std::move(result));
-}
-
-void FolderHost::takeLastRead()
-{
-    for (ReadEntry &entry : m_lastRead) {
-        m_entryIDs.insert(entry.location, entry.persistentID);
-        if (!entry.path.isEmpty())
-            m_known.insert(std::move(entry.persistentID), std::move(entry.path));
-    }
-    m_lastRead.clear();
-}
-
-Expected<Descriptor, ScriptErrorInfo> FolderHost::strike(const Descriptor &arguments)
-{
-    const auto persistentID = arguments.item(1)->textValue();
-    if (!persistentID)
-        return info(ScriptError::noSuchObject,
-                    musicError + QStringLiteral("Can’t get track of library playlist 1 whose persistent ID is not a text."));
-    // AppleScript finds a text unequal to anything but a text: a name or artist of another kind never matches.
-    const auto expectedName = arguments.item(2)->textValue();
-    const auto expectedArtist = arguments.item(3)->textValue();
-    if (!expectedName || !expectedArtist)
-        return Descriptor::text(QStringLiteral("MISMATCH"));
-
-    const MusicFolder folder(m_folder);
-    if (auto failure = unreadable(folder))
-        return *failure;
-    if (!m_root)
-        m_root = FolderRoot::open(folder.canonicalRoot(), folder.root());
-    // The folder is the one that was read, to the end of the run: one re-pointed since is no
-    // longer the folder the sentence was passed on.
-    if (!m_root || !m_root->stillNamed())
-        return info(generalError, musicError
-                                      + QStringLiteral("The music folder %1 is no longer the folder that was read; nothing in it is deleted.")
-                                            .arg(folder.root()));
-    // Files are moved only while their entries can be taken off The Block.
-    if (m_removals.failure()) {
-        if (const auto failure = writeRemovals())
-            return info(generalError, musicError + *failure + QStringLiteral(" Nothing more is moved to the Trash until it can be rewritten."));
-    }
-    const QString wanted = persistentID->toUpper();
-    takeLastRead();
-    std::optional<MusicFolder::Track> target;
-    // Where the file was when it was read, resolved afresh.
-    if (const auto known = m_known.constFind(wanted); known != m_known.constEnd())
-        target = folder.resolve(m_folder, *known);
-    // Else where The Block as it is now leads: another player may have changed it since.
-    if (!target || target->persistentID != wanted) {
-        target.reset();
-        if (const auto block = folder.blockPath()) {
-            auto read = Playlist::read(*block);
-            if (!read)
-                return info(generalError, musicError + read.error());
-            const QString playlistFolder = QFileInfo(*block).absolutePath();
-            for (const Playlist::Entry &entry : read->entries()) {
-                auto known = m_entryIDs.constFind(entry.location);
-                if (known == m_entryIDs.constEnd())
-                    known = m_entryIDs.insert(entry.location, folder.resolve(playlistFolder, entry.location).persistentID);
-                if (*known == wanted) {
-                    target = folder.resolve(playlistFolder, entry.location);
-                    break;
-                }
-            }
-        }
-    }
-    if (!target || target->persistentID != wanted)
-        return noSuchTrack(*persistentID);
-    // Whatever lies outside the folder (or on no disk of this machine) is not the office's to
-    // judge, gone or not: the sentence is stayed.
-    if (!target->inside)
-        return info(generalError, musicError
-                                      + QStringLiteral("%1 lies outside the music folder %2; nothing outside it is deleted.")
-                                            .arg(target->path.isEmpty() ? target->fileName : target->path, folder.root()));
-    // A gone file's entries leave The Block with the strike that finds it gone.
-    const auto gone = [&] {
-        m_removals.add(wanted);
-        writeRemovalsIfDue();
-        return noSuchTrack(*persistentID);
-    };
-    if (!target->exists)
-        return gone();
-    if (!target->path.startsWith(m_root->path() + QLatin1Char('/')))
-        return info(generalError, musicError
-                                      + QStringLiteral("%1 lies outside the music folder %2 as it was read; nothing outside it is deleted.")
-                                            .arg(target->path, m_root->path()));
-    int error = 0;
-    const auto file = VerifiedFile::open(*m_root, target->path.mid(m_root->path().size() + 1), &error);
-    if (!file && error == ENOENT)
-        return gone();
-    if (!file)
-        return info(generalError, musicError
-                                      + QStringLiteral("The file %1 cannot be opened as it was read (%2); it stays where it was.")
-                                            .arg(target->path, QString::fromLocal8Bit(std::strerror(error))));
-
-    const auto tags = TagReader::read(file->fd(), target->fileName);
-    if (!MusicText::sameText(nameOf(*target, tags), *expectedName)
-        || !MusicText::sameText(tags ? tags->artist : QString(), *expectedArtist))
-        return Descriptor::text(QStringLiteral("MISMATCH"));
-
-    const auto moved = m_trash.trash(file->subject());
-    if (!moved)
-        return info(generalError, musicError
-                                      + QStringLiteral("The file %1 cannot be moved to the Trash: %2; it stays where it was.")
-                                            .arg(target->path, moved.error()));
-    m_known.remove(wanted);
-    m_removals.add(wanted);
-    writeRemovalsIfDue();
-    return Descriptor::text(QStringLiteral("STRUCK"));
+    const QString path = QDir::cleanPath(folder);
+    MusicVoice::Texts texts;
+    texts.openingStrike = QStringLiteral("The court condemns. This office carries the sentence out. Subjects on the "
+                                         "Block are struck from your music folder, %1, into this computer's Trash, "
+                                         "from which they can still be restored.")
+                              .arg(path);
+    texts.openingConsent = QStringLiteral("The Axwright acts upon the files themselves. No one will ask whether this "
+                                          "officer may command them: the folder is yours. Present credentials, and "
+                                          "sentences can be carried out in full.");
+    texts.machine = QStringLiteral("this computer");
+    texts.rosterFooter = QStringLiteral(
+        "THE STRUCK GO TO THIS COMPUTER'S TRASH \u00B7 THE MORTUARY ROLL PRESERVES EVERY NAME BEFORE THE AXE FALLS");
+    texts.writPermanence = QStringLiteral(
+        "The struck go to this computer's Trash, from which they can be restored. The Mortuary Roll keeps the names.");
+    texts.aftermathProse = QStringLiteral("The folder is lighter. The struck lie in this computer's Trash, from which "
+                                          "they can be restored until it is emptied. Their names endure in the Roll.");
+    texts.missingBlock = QStringLiteral("No playlist named \"The Block\" stands in this folder. Create the playlist "
+                                        "file The Block.m3u8 at the top of the music folder, as %1, list in it the "
+                                        "files to condemn, then return.")
+                             .arg(blockToMake(path));
+    texts.struckPlaceLine = QStringLiteral("THE STRUCK REST IN THE TRASH \u00B7 ANY OF THEM MAY BE RESTORED FROM THERE");
+    texts.struckPlaceAction = QStringLiteral("OPEN THE TRASH");
+    texts.rollLibrary = QStringLiteral("the music folder ") + path;
+    texts.rollReadmission = {QStringLiteral("This roll is written before the axe falls. What is struck"),
+                             QStringLiteral("from the folder lies in this computer's Trash, and may be"),
+                             QStringLiteral("restored from there by hand until the Trash is emptied.")};
+    return texts;
 }

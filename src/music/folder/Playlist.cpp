@@ -96,7 +96,8 @@ Playlist::Info Playlist::infoOf(const Entry &entry) const
     const QString head = (comma >= 0 ? rest.left(comma) : rest).trimmed();
     bool ok = false;
     const double seconds = head.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
-    if (ok && seconds >= 0)
+    // A length no count of seconds can hold (2E21, inf) is as unknown as none at all.
+    if (ok && seconds >= 0 && seconds < 1e15)
         info.seconds = qint64(seconds + 0.5);
     return info;
 }

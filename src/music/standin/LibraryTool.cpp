@@ -111,6 +111,25 @@ std::optional<QString> unescaped(QStringView field)
 }
 
 // One track as a line of JSON; missing fields are null.
+// A year as the library keeps one: 1 to 9999, or none at all.
+constexpr int firstYear = 1;
+constexpr int lastYear = 9999;
+// A track's time: a number of seconds from none to a day's worth.
+constexpr double longestDuration = 86400;
+
+const QString yearRule = QStringLiteral("the year must be a whole number from 1 to 9999.");
+const QString durationRule = QStringLiteral("the duration must be a number of seconds from 0 to 86400 (a day).");
+
+bool acceptableYear(double year)
+{
+    return std::isfinite(year) && std::trunc(year) == year && year >= firstYear && year <= lastYear;
+}
+
+bool acceptableDuration(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= 0 && seconds <= longestDuration;
+}
+
 QString trackJson(const LibraryTrack &track)
 {
     const auto text = [](const std::optional<QString> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
@@ -277,6 +296,12 @@ private:
                 if (!document.isObject())
                     return bad(QStringLiteral("not a JSON object (%1).").arg(error.errorString()));
                 const QJsonObject object = document.object();
+                // Each field of its own type, or absent, or null: a number is no name, and a text no year.
+                for (const char *key : {"name", "artist", "album"}) {
+                    const QJsonValue value = object.value(QLatin1String(key));
+                    if (!value.isUndefined() && !value.isNull() && !value.isString())
+                        return bad(QStringLiteral("the %1 must be text.").arg(QLatin1String(key)));
+                }
                 const auto text = [&object](const char *key) -> std::optional<QString> {
                     const QJsonValue value = object.value(QLatin1String(key));
                     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
@@ -284,10 +309,18 @@ private:
                 track.name = text("name");
                 track.artist = text("artist");
                 track.album = text("album");
-                if (object.value(QLatin1String("year")).isDouble())
-                    track.year = object.value(QLatin1String("year")).toInt();
-                if (object.value(QLatin1String("duration")).isDouble())
-                    track.duration = object.value(QLatin1String("duration")).toDouble();
+                const QJsonValue year = object.value(QLatin1String("year"));
+                if (!year.isUndefined() && !year.isNull()) {
+                    if (!year.isDouble() || !acceptableYear(year.toDouble()))
+                        return bad(yearRule);
+                    track.year = year.toInt();
+                }
+                const QJsonValue duration = object.value(QLatin1String("duration"));
+                if (!duration.isUndefined() && !duration.isNull()) {
+                    if (!duration.isDouble())
+                        return bad(durationRule);
+                    track.duration = duration.toDouble();
+                }
             } else {
                 const QString line = QString::fromUtf8(raw);
                 const QList<QStringView> fields = QStringView(line).split(QLatin1Char('\t'));
@@ -307,15 +340,17 @@ private:
                 bool ok = true;
                 if (values[3])
                     track.year = values[3]->toInt(&ok);
-                if (!ok)
-                    return bad(QStringLiteral("the year must be a whole number."));
+                if (!ok || (track.year && !acceptableYear(*track.year)))
+                    return bad(yearRule);
                 if (values[4])
                     track.duration = values[4]->toDouble(&ok);
                 if (!ok)
-                    return bad(QStringLiteral("the duration must be a number of seconds."));
+                    return bad(durationRule);
             }
-            if (track.duration && !(std::isfinite(*track.duration) && *track.duration >= 0))
-                return bad(QStringLiteral("the duration must be a number of seconds, 0 or more."));
+            if (track.duration && !acceptableDuration(*track.duration))
+                return bad(durationRule);
+            if (!track.name || track.name->isEmpty())
+                return bad(QStringLiteral("a track needs a name."));
             tracks.append(std::move(track));
         }
         return tracks;
@@ -384,15 +419,15 @@ private:
         if (m_line.values.contains(QStringLiteral("year"))) {
             bool ok = false;
             const int year = m_line.values.value(QStringLiteral("year")).toInt(&ok);
-            if (!ok)
-                return usageError(QStringLiteral("--year must be a whole number."));
+            if (!ok || !acceptableYear(year))
+                return usageError(QStringLiteral("--year must be a whole number from 1 to 9999."));
             track.year = year;
         }
         if (m_line.values.contains(QStringLiteral("duration"))) {
             bool ok = false;
             const double seconds = m_line.values.value(QStringLiteral("duration")).toDouble(&ok);
-            if (!ok || !std::isfinite(seconds) || seconds < 0)
-                return usageError(QStringLiteral("--duration must be a number of seconds, 0 or more."));
+            if (!ok || !acceptableDuration(seconds))
+                return usageError(QStringLiteral("--duration must be a number of seconds from 0 to 86400 (a day)."));
             track.duration = seconds;
         }
         auto library = openLibrary();
@@ -523,7 +558,8 @@ QString LibraryTool::usage()
         "  init --sample-folder DIR   make a real music folder at DIR: a few tagged audio files of\n"
         "                             silence and their Block, \"The Block.m3u8\" (no library is touched)\n"
         "  add --name N [--artist A] [--album B] [--year Y] [--duration SECONDS]\n"
-        "                             add a track and print its new persistent ID\n"
+        "                             add a track and print its new persistent ID (a year from 1 to\n"
+        "                             9999, a duration from 0 to 86400 seconds)\n"
         "  list [--json]              print every track: ID, name, artist, album, year, time, tab-separated\n"
         "                             with \\\\, \\t, \\n and \\r escaped (or one JSON object a line)\n"
         "  import [FILE|-] [--block]  add the tracks of FILE (else standard input) in one go and print\n"

@@ -84,21 +84,12 @@ std::optional<QString> pooledText(const SqliteStatement &row, int column, TextPo
     return pool->text(*bytes);
 }
 
-// A row of trackColumns; artists and albums shared through the pool when one is given, and the
-// persistent ID and name then made as one block.
+// A row of trackColumns; artists and albums shared through the pool when one is given.
 LibraryTrack readTrack(const SqliteStatement &row, TextPool *pool = nullptr)
 {
     LibraryTrack track;
-    const auto id = row.utf8(0);
-    const auto name = row.utf8(1);
-    if (pool && id && name) {
-        auto [idText, nameText] = TextPool::textPair(*id, *name);
-        track.persistentID = std::move(idText);
-        track.name = std::move(nameText);
-    } else {
-        track.persistentID = row.text(0);
-        track.name = row.optionalText(1);
-    }
+    track.persistentID = row.text(0);
+    track.name = row.optionalText(1);
     track.artist = pooledText(row, 2, pool);
     track.album = pooledText(row, 3, pool);
     if (!row.isNull(4)) {
@@ -242,6 +233,13 @@ MusicLibrary::Result<std::unique_ptr<MusicLibrary>> MusicLibrary::open(const QSt
         if (!made && made.error().kind != LibraryError::Kind::AlreadyExists)
             return made.error();
     }
+    // A folder is a music folder, which the office reads as it stands; only a library file is edited here.
+    if (QFileInfo(absolute).isDir())
+        return libraryError(LibraryError::Kind::NotALibrary,
+                            QStringLiteral("%1 is a folder, not a library file. A music folder is read as it is, with "
+                                           "The Block as its playlist file \"The Block.m3u8\"; this tool edits only "
+                                           "a stand-in library.")
+                                .arg(absolute));
     const QString notOurs = QStringLiteral("The file at %1 is not a Music library.").arg(absolute);
     if (!QFileInfo(absolute).isFile())
         return libraryError(LibraryError::Kind::NotALibrary, notOurs);

@@ -1,55 +1,35 @@
 #pragma once
 
-#include "music/HandlerCall.h"
-#include "music/ScriptHost.h"
-#include "music/standin/MusicLibrary.h"
+#include "music/MusicHost.h"
+#include "music/MusicVoice.h"
+#include "music/WorkerThread.h"
 
 #include <memory>
-#include <optional>
 
-// This platform's Music as a script host: it compiles only the office's own script and answers
-// its two handlers from the stand-in library, with the error numbers Music gives.
-class StandInHost : public ScriptHost
+class StandInMusic;
+
+// This platform's stand-in for the office's Music: an SQLite library that answers as Music does,
+// automation consent and time-outs included, on a worker thread of its own. It speaks the office's
+// own words, since it stands for the Music they were written about.
+class StandInHost : public MusicHost
 {
 public:
-    // Error numbers of the stand-in's own faults.
-    static constexpr int generalError = -2700;      // errOSAGeneralError: the library is unusable
-    static constexpr int syntaxError = -2741;       // errOSASyntaxError: a script it cannot compile
-    static constexpr int eventNotHandled = HandlerCall::eventNotHandled;
-    static constexpr int wrongParameterCount = HandlerCall::wrongParameterCount;
-
     StandInHost(QString libraryPath, int timeoutMs);
-    // The stand-in takes any setting of the Music library: the file it names, else the standard
-    // library; the wait for a locked library is AXWRIGHT_MUSIC_TIMEOUT_MS, read now.
-    [[nodiscard]] static ScriptHostMaker choose(const QString &setting);
     ~StandInHost() override;
 
-    [[nodiscard]] std::optional<ScriptErrorInfo> compile(const QString &source) override;
-    [[nodiscard]] Expected<Descriptor, ScriptErrorInfo> execute(const AppleEvent &event) override;
+    [[nodiscard]] QCoro::Task<BlockRead> readBlock() override;
+    [[nodiscard]] QCoro::Task<StrikeAnswer> strike(CondemnedTrack subject) override;
+    [[nodiscard]] const MusicVoice &voice() const override { return m_voice; }
+    [[nodiscard]] LibraryPlace libraryPlace() const override;
+
+    // The tool's command that grants consent on the library at path, as a shell takes it.
+    [[nodiscard]] static QString consentCommand(const QString &path);
+    // The stand-in's voice for the library at path: the office's words, and its consent command.
+    [[nodiscard]] static MusicVoice::Texts textsFor(const QString &path);
 
 private:
-    // What tells one file from another that took its place at the same path.
-    struct FileIdentity
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const FileIdentity &) const = default;
-    };
-    [[nodiscard]] static std::optional<FileIdentity> identityOf(const QString &path);
-
-    // The open library, opened on first use and again after its file was replaced or removed.
-    Expected<MusicLibrary *, ScriptErrorInfo> library();
-    void closeLibrary();
-    // The refusal of an error, letting go of a connection the error leaves in doubt.
-    ScriptErrorInfo dropOn(const LibraryError &error);
-    Expected<Descriptor, ScriptErrorInfo> readBlock(MusicLibrary &library);
-    Expected<Descriptor, ScriptErrorInfo> strike(MusicLibrary &library, const Descriptor &arguments);
-    ScriptErrorInfo refusal(const LibraryError &error) const;
-
     QString m_libraryPath;
-    int m_timeoutMs;
-    bool m_compiled = false;
-    std::unique_ptr<MusicLibrary> m_library;
-    std::optional<FileIdentity> m_identity;          // of the file m_library has open
-    std::optional<FileIdentity> m_sideIdentities[2]; // of its log and shared-memory files
+    std::shared_ptr<StandInMusic> m_music; // used on the worker alone
+    MusicVoice m_voice;
+    WorkerThread m_worker;
 };

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 
 // Hands out one shared QString for equal texts read in one go: artists and albums repeat across
 // a library, and a long read then makes each of them once.
@@ -12,10 +11,6 @@ class TextPool
 {
 public:
     [[nodiscard]] QString text(std::string_view utf8);
-    // Two texts of one row that never repeat (a persistent ID and a name), made as one block the
-    // two share: one allocation a row instead of two, its header and slack paid once. The first
-    // must be ASCII, so that where it ends in UTF-16 is known; otherwise two texts are made.
-    [[nodiscard]] static std::pair<QString, QString> textPair(std::string_view first, std::string_view second);
 
 private:
     // Looked up by the row's bytes as they stand, without making a key first.

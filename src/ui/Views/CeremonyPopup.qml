@@ -20,8 +20,10 @@ Popup {
         const sheet = popup.contentItem as Loader
         return sheet ? sheet.item as Item : null
     }
-    implicitWidth: sheetItem ? Math.max(sheetItem.width, sheetItem.implicitWidth) : 560
-    implicitHeight: sheetItem ? Math.max(sheetItem.height, sheetItem.implicitHeight) : 0
+    // From the sheet's implicit size alone: the loader sets the sheet's size from the popup's, so a
+    // size that also read the sheet's own would feed back into itself as the roll error comes and goes.
+    implicitWidth: sheetItem ? sheetItem.implicitWidth : 560
+    implicitHeight: sheetItem ? sheetItem.implicitHeight : 0
     background: Rectangle { color: Theme.ink }
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
 

@@ -20,14 +20,22 @@ CenteredScreen {
         text: ShellTexts.consentExplanation(view.interrupted)
         color: Theme.bone
     }
+    // Where the library keeps its consent without a page of the system, the way to grant it instead.
+    BodyText {
+        objectName: "consentRemedy"
+        visible: !Engine.hasConsentSettings && text !== ""
+        text: Engine.voice.consentRemedy
+        color: Theme.ash
+    }
     Row {
         spacing: 14
         AxwrightButton {
             objectName: "openSettingsButton"
             anchors.verticalCenter: parent.verticalCenter
+            visible: Engine.hasConsentSettings
             title: "OPEN SYSTEM SETTINGS"
             kind: AxwrightButton.Secondary
-            onClicked: AppShell.openAutomationSettings()
+            onClicked: Engine.openConsentSettings()
         }
         AxwrightButton {
             objectName: "tryAgainButton"

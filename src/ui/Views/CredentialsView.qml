@@ -1,7 +1,7 @@
 import QtQuick
 import Axwright
 
-// The opening screen: what the office is, and the one step that gives it power over Music.
+// The opening screen: what the office is, and the one step that gives it power over the library.
 CenteredScreen {
     objectName: "credentialsView"
     title: "THE AXWRIGHT"
@@ -26,12 +26,14 @@ CenteredScreen {
         color: Theme.blood
     }
     BodyText {
-        text: "The court condemns. This office carries the sentence out. Subjects on the Block are struck from your Apple Music library itself, on every device, for good."
+        objectName: "openingStrike"
+        text: Engine.voice.openingStrike
         color: Theme.bone
     }
     Gap { height: 8 }
     BodyText {
-        text: "The Axwright acts through Music. macOS will now ask whether this officer may command it. Grant consent, and sentences can finally be carried out in full."
+        objectName: "openingConsent"
+        text: Engine.voice.openingConsent
         color: Theme.ash
     }
     AxwrightButton {
@@ -42,7 +44,7 @@ CenteredScreen {
     }
     Caption {
         objectName: "dutyLine"
-        text: ShellTexts.dutyLine(Office !== null && Office.hasToken)
+        text: Engine.voice.dutyLine(Office !== null && Office.hasToken)
         size: 10
         weight: Font.DemiBold
         kerning: 1.2
@@ -52,7 +54,7 @@ CenteredScreen {
     QuietButton {
         objectName: "observeButton"
         title: "OBSERVE A DEMONSTRATION"
-        help: "A seeded office on invented subjects. Nothing is read, nothing is struck, nothing leaves this Mac."
+        help: Engine.voice.demonstrationHelp
         onClicked: Demo.observe()
     }
     UpdateBanner {}

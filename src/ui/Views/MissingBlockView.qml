@@ -14,7 +14,8 @@ CenteredScreen {
         color: Theme.bone
     }
     BodyText {
-        text: "No playlist named \"The Block\" stands in this library. Condemn a subject in the court on your iPhone, give Music a moment to sync, then return."
+        objectName: "missingBlockText"
+        text: Engine.voice.missingBlock
         color: Theme.bone
     }
     AxwrightButton {

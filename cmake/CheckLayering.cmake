@@ -1,0 +1,28 @@
+# Builds each layering probe and compares with what is expected of it: "compiles", or "fails"
+# because the header is not found from that library (any other failure is a fault of the probe).
+#   cmake -DBUILD_DIR=… -DCASES="target|header|expected;…" -P CheckLayering.cmake
+set(faults)
+foreach(case IN LISTS CASES)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 target)
+    list(GET fields 1 header)
+    list(GET fields 2 expected)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    string(FIND "${output}${errors}" "${header}: No such file or directory" missing)
+    if(expected STREQUAL "compiles")
+        if(NOT status EQUAL 0)
+            list(APPEND faults "${target}: including ${header} should compile but did not:\n${output}${errors}")
+        endif()
+    elseif(status EQUAL 0)
+        list(APPEND faults "${target}: including ${header} compiled, though that library may not use it")
+    elseif(missing EQUAL -1)
+        list(APPEND faults "${target}: including ${header} failed, but not for want of the header:\n${output}${errors}")
+    else()
+        message(STATUS "${target}: ${header} is out of its reach, as it should be")
+    endif()
+endforeach()
+if(faults)
+    string(JOIN "\n" report ${faults})
+    message(FATAL_ERROR "${report}")
+endif()
