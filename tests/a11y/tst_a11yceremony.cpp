@@ -299,8 +299,10 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
     QTRY_VERIFY(AtspiClient::has(m_reader.states(row3), AtspiClient::Checked) != wasChecked);
     transcript(QStringLiteral("Space on row 3"));
 
-    // The writ: the focus in the signature field, inside the named dialog.
+    // The writ: the focus in the signature field, inside the named dialog. (Each key waits for the
+    // last one's focus, as a user's does: keys in the same instant read as a held key's repeats.)
     m_keys.tap(XKeyboard::Tab);
+    QTRY_VERIFY2(focusedOn(QStringLiteral("RE-READ THE BLOCK")), qPrintable(lastSpoken()));
     m_keys.tap(XKeyboard::Tab);
     QTRY_VERIFY2(focusedOn(QStringLiteral("DRAW UP THE WARRANT")), qPrintable(lastSpoken()));
     const int marked = m_engine->markedCount();
@@ -389,6 +391,7 @@ void KeyboardCeremonyTest::haltDuringALongRun()
     QCOMPARE(m_reader.name(farRows.value(count - 1)), QStringLiteral("600 · Condemned 600 · Choir · MARKED"));
     transcript(QStringLiteral("Space on PRESENT CREDENTIALS"));
     m_keys.tap(XKeyboard::Tab);
+    QTRY_VERIFY2(focusedOn(QStringLiteral("RE-READ THE BLOCK")), qPrintable(lastSpoken()));
     m_keys.tap(XKeyboard::Tab);
     QTRY_VERIFY2(focusedOn(QStringLiteral("DRAW UP THE WARRANT")), qPrintable(lastSpoken()));
     m_keys.tap(XKeyboard::Space);
