@@ -1,9 +1,14 @@
 #include "AccessibleControl.h"
 
+#include <QAbstractItemModel>
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,7 +63,9 @@ bool behindAModalPopup(const QQuickItem *item)
     return false;
 }
 
-class ControlInterface final : public QAccessibleInterface, public QAccessibleActionInterface
+class ControlInterface final : public QAccessibleInterface,
+                               public QAccessibleActionInterface,
+                               public QAccessibleValueInterface
 {
 public:
     explicit ControlInterface(QQuickItem *item) : m_item(item) {}
@@ -113,7 +120,15 @@ public:
         return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
     }
 
-    [[nodiscard]] QAccessible::Role role() const override { return m_item ? roleOf(attachedOf(m_item)) : QAccessible::NoRole; }
+    [[nodiscard]] QAccessible::Role role() const override
+    {
+        if (!m_item)
+            return QAccessible::NoRole;
+        // Qt Quick 6.4 gives a menu bar's titles the role of the bar itself.
+        if (m_item->inherits("QQuickMenuBarItem"))
+            return QAccessible::MenuItem;
+        return roleOf(attachedOf(m_item));
+    }
 
     [[nodiscard]] QAccessible::State state() const override
     {
@@ -129,14 +144,29 @@ public:
         state.focusable = flag(attached, "focusable") || m_item->activeFocusOnTab();
         state.focused = m_item->hasActiveFocus();
         state.invisible = !shown();
-        state.disabled = !m_item->isEnabled();
+        // Behind an open modal sheet or alert a control is out of reach, and says so.
+        state.disabled = !m_item->isEnabled() || (shown() && behindAModalPopup(m_item));
         return state;
     }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        if (type == QAccessible::ValueInterface && hasProgress())
+            return static_cast<QAccessibleValueInterface *>(this);
+        return nullptr;
     }
+
+    // A control that fills as it is held (the seal) gives how far, in percent; nobody sets it.
+    [[nodiscard]] QVariant currentValue() const override
+    {
+        return m_item ? QVariant(m_item->property("progress").toDouble() * 100) : QVariant();
+    }
+    void setCurrentValue(const QVariant &) override {}
+    [[nodiscard]] QVariant maximumValue() const override { return 100.0; }
+    [[nodiscard]] QVariant minimumValue() const override { return 0.0; }
+    [[nodiscard]] QVariant minimumStepSize() const override { return 0.0; }
 
     [[nodiscard]] QStringList actionNames() const override
     {
@@ -167,6 +197,10 @@ public:
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
+    [[nodiscard]] bool hasProgress() const
+    {
+        return m_item && m_item->metaObject()->indexOfProperty("progress") >= 0;
+    }
     [[nodiscard]] bool shown() const
     {
         return m_item->window() && m_item->window()->isVisible() && m_item->isVisible() && m_item->opacity() > 0;
@@ -180,6 +214,336 @@ private:
 
     QPointer<QQuickItem> m_item;
 };
+
+// The roster's list, as a reader's list: every row of the model is a child (rows not made yet
+// stand in with their spoken line), each in its row's place, and the list is focused only when it
+// holds the focus itself, not when one of its rows does.
+class ListInterface;
+
+class PendingRowInterface final : public QAccessibleInterface
+{
+public:
+    PendingRowInterface(QQuickItem *list, int row) : m_list(list), m_row(row) {}
+    [[nodiscard]] bool isValid() const override { return !m_list.isNull(); }
+    [[nodiscard]] QObject *object() const override { return nullptr; }
+    [[nodiscard]] QWindow *window() const override { return m_list ? m_list->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override;
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override { return {}; }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.offscreen = true;
+        return state;
+    }
+    [[nodiscard]] int row() const { return m_row; }
+
+private:
+    QPointer<QQuickItem> m_list;
+    int m_row;
+};
+
+class ListInterface final : public QAccessibleInterface
+{
+public:
+    explicit ListInterface(QQuickItem *item) : m_item(item)
+    {
+        if (auto *model = this->model()) {
+            const auto forget = [this] { forgetPending(); };
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::modelReset, forget));
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::rowsInserted, forget));
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::rowsRemoved, forget));
+            m_watch.emplace_back(QObject::connect(model, &QAbstractItemModel::rowsMoved, forget));
+        }
+    }
+    ~ListInterface() override
+    {
+        for (const auto &connection : m_watch)
+            QObject::disconnect(connection);
+        forgetPending();
+    }
+
+    [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
+    [[nodiscard]] QObject *object() const override { return m_item; }
+    [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        if (!m_item)
+            return nullptr;
+        auto *content = m_item->window() ? m_item->window()->contentItem() : nullptr;
+        for (auto *up = m_item->parentItem(); up; up = up->parentItem()) {
+            if (up == content)
+                return QAccessible::queryAccessibleInterface(m_item->window());
+            const auto *attached = attachedOf(up);
+            if (attached && !flag(attached, "ignored"))
+                return QAccessible::queryAccessibleInterface(up);
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] int rowCount() const { return m_item ? m_item->property("count").toInt() : 0; }
+    [[nodiscard]] int childCount() const override { return rowCount() + int(others().size()); }
+
+    [[nodiscard]] QAccessibleInterface *child(int index) const override
+    {
+        if (!m_item || index < 0)
+            return nullptr;
+        const int rows = rowCount();
+        if (index >= rows) {
+            const auto rest = others();
+            return index - rows < rest.size() ? QAccessible::queryAccessibleInterface(rest.at(index - rows)) : nullptr;
+        }
+        if (auto *row = builtRow(index))
+            return QAccessible::queryAccessibleInterface(row);
+        auto found = m_pending.constFind(index);
+        if (found != m_pending.constEnd())
+            return QAccessible::accessibleInterface(*found);
+        auto *pending = new PendingRowInterface(m_item, index);
+        m_pending.insert(index, QAccessible::registerAccessibleInterface(pending));
+        return pending;
+    }
+
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        if (auto *pending = dynamic_cast<const PendingRowInterface *>(child))
+            return pending->row();
+        auto *item = qobject_cast<QQuickItem *>(child->object());
+        if (!item)
+            return -1;
+        if (item->objectName() == QLatin1String("rosterRow"))
+            return item->property("index").toInt();
+        const int at = int(others().indexOf(item));
+        return at < 0 ? -1 : rowCount() + at;
+    }
+
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (auto *item : others()) {
+            if (auto *inner = QAccessible::queryAccessibleInterface(item); inner && inner->rect().contains(x, y))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] QAccessibleInterface *focusChild() const override
+    {
+        auto *focused = m_item && m_item->window() ? m_item->window()->activeFocusItem() : nullptr;
+        for (auto *up = focused; up && up != m_item; up = up->parentItem()) {
+            if (up->objectName() == QLatin1String("rosterRow"))
+                return QAccessible::queryAccessibleInterface(up);
+        }
+        return nullptr;
+    }
+
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        const auto *attached = m_item ? attachedOf(m_item) : nullptr;
+        if (!attached)
+            return {};
+        if (kind == QAccessible::Name)
+            return attached->property("name").toString();
+        if (kind == QAccessible::Description)
+            return attached->property("description").toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!m_item || !m_item->window())
+            return {};
+        const auto topLeft = m_item->window()->mapToGlobal(m_item->mapToScene(QPointF(0, 0)).toPoint());
+        return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::List; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_item)
+            return state;
+        state.focusable = m_item->activeFocusOnTab();
+        // Focused only while it holds the focus itself: a focused row is the one object focused.
+        state.focused = m_item->window() && m_item->window()->activeFocusItem() == m_item;
+        state.invisible = !m_item->isVisible();
+        state.disabled = !m_item->isEnabled() || behindAModalPopup(m_item);
+        return state;
+    }
+
+    // The line a reader hears for a row of the model, whether its delegate is made or not.
+    [[nodiscard]] QString spokenRow(int row) const
+    {
+        QVariant spoken;
+        if (m_item)
+            QMetaObject::invokeMethod(m_item, "spokenRow", Q_RETURN_ARG(QVariant, spoken), Q_ARG(QVariant, row));
+        return spoken.toString();
+    }
+
+private:
+    [[nodiscard]] QAbstractItemModel *model() const
+    {
+        return m_item ? qobject_cast<QAbstractItemModel *>(m_item->property("model").value<QObject *>()) : nullptr;
+    }
+    [[nodiscard]] QQuickItem *builtRow(int index) const
+    {
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(m_item, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index));
+        return entry ? entry->property("row").value<QQuickItem *>() : nullptr;
+    }
+    // The list's accessible items that are not rows (its scroll bar, the divider, the end of the record).
+    [[nodiscard]] QList<QQuickItem *> others() const
+    {
+        QList<QQuickItem *> found;
+        if (!m_item)
+            return found;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *under) {
+            for (auto *child : under->childItems()) {
+                if (!child->isVisible())
+                    continue;
+                if (child->objectName() == QLatin1String("rosterRow"))
+                    continue;
+                const auto *attached = attachedOf(child);
+                if (attached && !flag(attached, "ignored"))
+                    found << child;
+                else
+                    walk(child);
+            }
+        };
+        walk(m_item);
+        return found;
+    }
+    void forgetPending()
+    {
+        const auto ids = std::exchange(m_pending, {});
+        for (const auto id : ids)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QPointer<QQuickItem> m_item;
+    mutable QHash<int, QAccessible::Id> m_pending;
+    std::vector<QMetaObject::Connection> m_watch;
+};
+
+QString PendingRowInterface::text(QAccessible::Text kind) const
+{
+    if (kind != QAccessible::Name || !m_list)
+        return {};
+    auto *list = dynamic_cast<ListInterface *>(QAccessible::queryAccessibleInterface(m_list));
+    return list ? list->spokenRow(m_row) : QString();
+}
+
+// A line of text the office shows (its captions and body text): read, with its text for a reader's
+// review, but never reached: Qt Quick 6.4 reports every such line focusable, with an action that
+// focuses it, which a reader then offers as if it were a control.
+class LabelInterface final : public QAccessibleInterface, public QAccessibleTextInterface
+{
+public:
+    explicit LabelInterface(QQuickItem *item) : m_item(item) {}
+
+    [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
+    [[nodiscard]] QObject *object() const override { return m_item; }
+    [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        if (!m_item)
+            return nullptr;
+        auto *content = m_item->window() ? m_item->window()->contentItem() : nullptr;
+        for (auto *up = m_item->parentItem(); up; up = up->parentItem()) {
+            if (up == content)
+                return QAccessible::queryAccessibleInterface(m_item->window());
+            const auto *attached = attachedOf(up);
+            if (attached && !flag(attached, "ignored"))
+                return QAccessible::queryAccessibleInterface(up);
+        }
+        return nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override
+    {
+        const auto *attached = m_item ? attachedOf(m_item) : nullptr;
+        if (!attached)
+            return {};
+        if (kind == QAccessible::Name)
+            return attached->property("name").toString();
+        if (kind == QAccessible::Description)
+            return attached->property("description").toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!m_item || !m_item->window())
+            return {};
+        const auto topLeft = m_item->window()->mapToGlobal(m_item->mapToScene(QPointF(0, 0)).toPoint());
+        return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
+    }
+    [[nodiscard]] QAccessible::Role role() const override
+    {
+        const auto role = m_item ? roleOf(attachedOf(m_item)) : QAccessible::NoRole;
+        return role == QAccessible::NoRole ? QAccessible::StaticText : role;
+    }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_item)
+            return state;
+        // Only a line the office itself gives the focus to (the verdict) says it can take it.
+        state.focusable = flag(attachedOf(m_item), "focusable");
+        state.focused = m_item->window() && m_item->window()->activeFocusItem() == m_item;
+        state.invisible = !m_item->isVisible() || !m_item->window() || !m_item->window()->isVisible();
+        state.readOnly = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this) : nullptr;
+    }
+
+    // The text, for review; nothing in it can be selected or moved through.
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    [[nodiscard]] int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    [[nodiscard]] int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    [[nodiscard]] QString text(int start, int end) const override { return line().mid(start, end - start); }
+    [[nodiscard]] int characterCount() const override { return int(line().size()); }
+    [[nodiscard]] QRect characterRect(int) const override { return {}; }
+    [[nodiscard]] int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    [[nodiscard]] QString attributes(int, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    [[nodiscard]] QString line() const { return text(QAccessible::Name); }
+
+    QPointer<QQuickItem> m_item;
+};
+
+// The office's lines declare themselves (as its controls declare "usable") from the start.
+bool isLabel(QQuickItem *item)
+{
+    return item->metaObject()->indexOfProperty("heard") >= 0;
+}
 
 bool isControl(QQuickItem *item)
 {
@@ -199,7 +563,14 @@ bool isControl(QQuickItem *item)
 QAccessibleInterface *controlFactory(const QString &, QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item || !attachedOf(item) || !isControl(item))
+    if (!item || !attachedOf(item))
+        return nullptr;
+    // Like the controls' "usable", the method says from the start what the item is.
+    if (item->metaObject()->indexOfMethod("spokenRow(QVariant)") >= 0)
+        return new ListInterface(item);
+    if (isLabel(item))
+        return new LabelInterface(item);
+    if (!isControl(item))
         return nullptr;
     return new ControlInterface(item);
 }

@@ -6,6 +6,8 @@ import Axwright
 CenteredScreen {
     id: view
     objectName: "aftermathView"
+    title: CeremonyTexts.stampWord(view.halted)
+    firstFocus: verdict
 
     // The run stopped before every marked subject was tried.
     property bool halted: false
@@ -47,7 +49,12 @@ CenteredScreen {
     }
 
     Caption {
+        id: verdict
         objectName: "verdict"
+        // Where the focus lands when the run ends: the verdict, with the tally after it.
+        Accessible.role: Accessible.Heading
+        Accessible.description: tally.text
+        Accessible.focusable: true
         text: CeremonyTexts.verdict(view.halted)
         size: 26
         weight: Font.ExtraBold
@@ -56,6 +63,7 @@ CenteredScreen {
     }
 
     Caption {
+        id: tally
         objectName: "tally"
         text: CeremonyTexts.tallyLine(Engine.struckCount, Engine.stayedCount, Engine.reprievedCount,
                                       Engine.unheardCount)

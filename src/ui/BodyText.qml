@@ -5,6 +5,8 @@ import Axwright
 // 460 points, always as tall as its lines need.
 Text {
     id: body
+    // One of the office's lines, as a Caption is: read by assistive technology, never focused.
+    readonly property bool heard: false
     property real availableWidth: (Window.window ? Window.window.width : 540) - 80
     // Names, versions and faults come from outside: drawn as they stand, never read as markup
     // (which could make the office fetch what a tag names).
@@ -18,6 +20,8 @@ Text {
     elide: Text.ElideNone
     color: Theme.bone
     Accessible.role: Accessible.StaticText
+    // Read, not reached: only controls take the focus.
+    Accessible.focusable: false
     Accessible.name: text
     Accessible.ignored: !visible
 }

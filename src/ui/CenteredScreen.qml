@@ -3,13 +3,20 @@ import Axwright
 
 // A full-window screen on ink: the caller's items in one column, centred horizontally, 16 points
 // apart, sitting in the vertical middle with 40 points of padding on every edge. A column taller
-// than the window scrolls instead of being cut off.
+// than the window scrolls instead of being cut off. A screen reader finds it as a pane named
+// after its title, which it speaks as the focus enters the screen.
 Rectangle {
     id: screen
     default property alias content: column.data
     property alias spacing: column.spacing
+    // The screen's title, as a reader says it.
+    property string title
+    // What takes the keyboard's focus when the screen comes up; the screen itself when null.
+    property Item firstFocus: null
     color: Theme.ink
     anchors.fill: parent
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
 
     Flickable {
         id: flick

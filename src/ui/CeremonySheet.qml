@@ -27,6 +27,9 @@ Rectangle {
             Engine.sealCompleted()
     }
 
+    // The hold completed: what follows (the run) takes the focus, not what opened the writ.
+    signal sealed()
+
     function stayTheHand() {
         Engine.ceremonyShown = false
     }
@@ -125,6 +128,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: sheet.showsPhraseHint && !sheet.signatureValid
                 text: "The writ requires the exact words."
+                heard: true
                 size: 10
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -142,6 +146,7 @@ Rectangle {
             Caption {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "THE ROLL COULD NOT BE WRITTEN. NO RECORD, NO EXECUTION."
+                heard: true
                 size: 11
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -155,6 +160,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: Engine.rollError
+                heard: true
                 size: 10
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -174,6 +180,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: !sheet.signatureValid
                 text: "The writ requires the exact words before another attempt."
+                heard: true
                 size: 10
                 weight: Font.DemiBold
                 kerning: 1.2
@@ -186,7 +193,11 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: !Engine.hasRollError
             enabled: sheet.signatureValid
-            onComplete: sheet.sealIfValid()
+            onComplete: {
+                Herald.announce("THE SEAL IS SET.")
+                sheet.sealed()
+                sheet.sealIfValid()
+            }
         }
 
         Basic.Button {

@@ -9,10 +9,6 @@ Basic.AbstractButton {
     property bool marked
     property string subject
     property string artist
-    // Where the keys go first: the list moves the focus from row to row itself (Tab and the page
-    // keys), since the row after the last one in view may not be made yet.
-    property Item keyTarget: null
-    Keys.forwardTo: keyTarget ? [keyTarget] : []
     readonly property string help: marked ? ""
         : "Reprieved this session. The sentence stands, the subject stays on the Block."
 
@@ -26,7 +22,8 @@ Basic.AbstractButton {
     checkable: true
     checked: marked
     hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
+    // The keyboard stands on the row, not on its box (the roster is one Tab stop).
+    focusPolicy: Qt.NoFocus
 
     contentItem: Item {
         implicitWidth: 32
@@ -88,7 +85,8 @@ Basic.AbstractButton {
 
     Accessible.role: Accessible.CheckBox
     // Name and artist, so that two subjects of one name stay apart.
-    Accessible.name: RosterTexts.markBoxName(subject, artist)
+    // (None while hidden: a run recycling the rows would change it at every row.)
+    Accessible.name: visible ? RosterTexts.markBoxName(subject, artist) : ""
     Accessible.description: help
     Accessible.checkable: true
     Accessible.checked: marked

@@ -21,6 +21,8 @@ T.Menu {
         interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
         clip: true
         currentIndex: menu.currentIndex
+        Accessible.role: Accessible.PopupMenu
+        Accessible.name: menu.title.replace("&", "")
     }
 
     background: Rectangle {

@@ -15,6 +15,7 @@
 #include "platform/MusicHosts.h"
 #include "update/UpdateCheck.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -153,6 +154,10 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
         watch(engine);
     openWindow(engine);
     const int status = app.exec();
+    // A screen reader may still be listening: the accessibility bridge hears nothing of the window
+    // being taken apart, which it would otherwise ask about while its items are half destroyed.
+    QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+    QAccessible::setActive(false);
     // A window that never came up may leave the fonts still being listed; the application they
     // belong to outlives that.
     QThreadPool::globalInstance()->waitForDone();

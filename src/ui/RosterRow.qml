@@ -14,34 +14,66 @@ Item {
     property int strikeState: StrikeState.Pending
     property bool marked
     property bool executing
-    // Where its mark box sends the keys first (the list the row stands in).
-    property Item keyTarget: null
+    // The first row below the warrant's section: a reader hears the divider with it.
+    property bool belowTheWarrant: false
     // extend: Shift was held, for the range from the row last toggled.
     signal toggled(bool extend)
 
     readonly property bool struckThrough: strikeState === StrikeState.Struck || strikeState === StrikeState.AlreadyGone
     readonly property real cellHeight: Math.max(numberCell.height, nameCell.height, artistCell.height,
                                                 albumCell.height, markCell.height)
+    // The row can be marked or reprieved now, as its box could be with the pointer.
+    readonly property bool markable: markBox.usable
 
     objectName: "rosterRow"
+    // The row is what its entry hands the focus to.
+    focus: true
     implicitHeight: cellHeight + 12
     height: implicitHeight
 
-    // A screen reader hears the whole row at once: number, subject, artist and where it stands.
+    // The row is where the keyboard stands in the list (the list is one Tab stop); a screen reader
+    // hears the whole row at once: number, subject, artist and where it stands, and the divider
+    // or why an absent row holds nothing.
     Accessible.role: Accessible.ListItem
-    Accessible.name: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
+    Accessible.name: spokenName
+    // The name is renewed once its parts have all changed: a row the list recycles for another
+    // subject gets its properties one by one, and each would otherwise be a change of its own.
+    readonly property string spoken: RosterTexts.rowSpoken(index, trackName, artist, absent, strikeState, executing, marked)
+    property string spokenName
+    onSpokenChanged: renaming.restart()
+    Component.onCompleted: spokenName = spoken
+    // A timer of the row's own, so that nothing is renewed on a row that has gone.
+    Timer {
+        id: renaming
+        interval: 0
+        onTriggered: row.spokenName = row.spoken
+    }
+    Accessible.description: belowTheWarrant ? RosterTexts.dividerLine() + (absent ? " · " + absentLabel.help : "")
+                                            : (absent ? absentLabel.help : "")
+    Accessible.focusable: true
+    Accessible.checkable: markable
+    Accessible.checked: markable && marked
+    Accessible.onToggleAction: if (row.markable) markBox.toggleMark(false)
 
-    // Gives the mark box the keyboard's focus, as Tab would; false when the row shows no mark box.
-    function focusMark(): bool {
-        if (!markBox.visible || !markBox.enabled)
-            return false
-        markBox.forceActiveFocus(Qt.TabFocusReason)
+    // Space marks or reprieves the row the keyboard stands on, when its box could be clicked;
+    // Shift+Space the range from the row last toggled, as Shift with a click does.
+    Keys.onSpacePressed: (event) => {
+        if (row.markable && !event.isAutoRepeat)
+            markBox.toggleMark((event.modifiers & Qt.ShiftModifier) !== 0)
+        event.accepted = true
+    }
+
+    // Gives the row the keyboard's focus.
+    function takeFocus(): bool {
+        row.forceActiveFocus(Qt.OtherFocusReason)
         return true
     }
 
     readonly property real nameWidth: Math.max(0, width - 34 - 150 - 150 - 70 - 4 * 12)
 
 
+    // The cells are read as the row's name and description, not one by one: a run that changes
+    // them row after row would otherwise flood the reader with their changes.
     Text {
         id: numberCell
         objectName: "rowNumber"
@@ -55,8 +87,6 @@ Item {
         font.weight: Font.DemiBold
         color: Theme.ash
         elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Text {
@@ -73,8 +103,6 @@ Item {
         color: row.absent || row.struckThrough ? Theme.ash : Theme.bone
         elide: Text.ElideRight
         maximumLineCount: 1
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
 
         // The strike line is drawn in blood over the greyed name, so it is a line of its own.
         Rectangle {
@@ -106,8 +134,6 @@ Item {
         color: Theme.ash
         elide: Text.ElideRight
         maximumLineCount: 1
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     Text {
@@ -123,8 +149,6 @@ Item {
         color: Theme.ash
         elide: Text.ElideRight
         maximumLineCount: 1
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     // markCell: "ABSENT" for a subject this library lacks, the strike's outcome during and after
@@ -154,10 +178,6 @@ Item {
             Basic.ToolTip.visible: absentHover.hovered
             Basic.ToolTip.text: help
             Basic.ToolTip.delay: 500
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            Accessible.description: help
-            Accessible.ignored: !visible
         }
 
         // strikeCell
@@ -173,9 +193,6 @@ Item {
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
             color: row.struckThrough ? Theme.blood : Theme.ash
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            Accessible.ignored: !visible
         }
 
         MarkBox {
@@ -186,7 +203,6 @@ Item {
             marked: row.marked
             subject: row.trackName
             artist: row.artist
-            keyTarget: row.keyTarget
             onMarkToggled: (extend) => row.toggled(extend)
         }
     }

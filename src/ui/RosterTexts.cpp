@@ -1,5 +1,6 @@
 #include "RosterTexts.h"
 
+#include <QAbstractItemModel>
 #include <QDateTime>
 #include <QQmlEngine>
 #include <array>
@@ -119,9 +120,34 @@ QString RosterTexts::rowSpoken(int index, const QString &name, const QString &ar
     return rowNumber(index) + QStringLiteral(" · ") + markBoxName(name, artist) + QStringLiteral(" · ") + standing;
 }
 
+QString RosterTexts::rowSpokenAt(QAbstractItemModel *model, int row, bool executing)
+{
+    if (!model || row < 0 || row >= model->rowCount())
+        return {};
+    const auto names = model->roleNames();
+    const auto at = model->index(row, 0);
+    const auto value = [&](const char *role) { return model->data(at, names.key(QByteArray(role), -1)); };
+    return rowSpoken(row, value("name").toString(), value("artist").toString(), value("absent").toBool(),
+                     Strike::Kind(value("strikeState").toInt()), executing, value("marked").toBool());
+}
+
 QString RosterTexts::markBoxName(const QString &name, const QString &artist)
 {
     return artist.isEmpty() ? name : name + QStringLiteral(" · ") + artist;
+}
+
+QString RosterTexts::runSummary(int currentSentence, int markedTrackCount, int struck, int stayed)
+{
+    QString line = runLine(currentSentence, markedTrackCount) + QStringLiteral(" · ") + QString::number(struck)
+        + QStringLiteral(" STRUCK");
+    if (stayed > 0)
+        line += QStringLiteral(" · ") + QString::number(stayed) + QStringLiteral(" STAYED");
+    return line;
+}
+
+QString RosterTexts::dividerLine()
+{
+    return QStringLiteral("BELOW · THE REST OF THE BLOCK · THE WARRANT NAMES NONE OF THEM");
 }
 
 QString RosterTexts::oathLine(bool hasStanding, int subjectCount)

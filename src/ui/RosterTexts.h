@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 
+class QAbstractItemModel;
 class QQmlEngine;
 class QJSEngine;
 
@@ -51,9 +52,17 @@ public:
     // stands, "001 · NAME · ARTIST · MARKED"; an empty artist is left out.
     Q_INVOKABLE static QString rowSpoken(int index, const QString &name, const QString &artist, bool absent,
                                          Strike::Kind strikeState, bool executing, bool marked);
+    // The same for row `row` of a roster model (by its roles "name", "artist", "absent",
+    // "strikeState" and "marked"); empty past its end.
+    Q_INVOKABLE static QString rowSpokenAt(QAbstractItemModel *model, int row, bool executing);
     // A mark box's name: the subject and its artist, "NAME · ARTIST", or the name alone.
     Q_INVOKABLE static QString markBoxName(const QString &name, const QString &artist);
 
+    // What a screen reader is told of a run as it goes: "CARRYING OUT SENTENCE 3 OF 7 · 2 STRUCK",
+    // with the stayed when there are any.
+    Q_INVOKABLE static QString runSummary(int currentSentence, int markedTrackCount, int struck, int stayed);
+    // Where the warrant's section ends and the rest of the Block begins.
+    Q_INVOKABLE static QString dividerLine();
     // The sworn office's line: whether a warrant waits, and how many it names.
     Q_INVOKABLE static QString oathLine(bool hasStanding, int subjectCount);
 };

@@ -12,6 +12,41 @@ Rectangle {
     color: Theme.ink
 
     readonly property bool executing: Engine.phaseKind === Phase.Executing
+    // The screen's title as a reader hears it when the focus enters, and where the focus goes.
+    readonly property string title: RosterTexts.title(Engine.phaseKind)
+    readonly property Item firstFocus: list
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
+
+    // Each outcome of a run is told politely: a long run is heard as a summary every few seconds.
+    readonly property string runSummary: executing
+        ? RosterTexts.runSummary(Engine.currentSentence, Engine.markedTrackCount, Engine.struckCount, Engine.stayedCount)
+        : ""
+    onRunSummaryChanged: if (executing && Engine.currentSentence > 0) Herald.tell(runSummary)
+    // The run's line as assistive technology reads it: renewed as often as it is told, not at
+    // every row, so that a long run does not flood the reader with its changes.
+    property string heardRunLine: ""
+    Connections {
+        target: Herald
+        function onTold() {
+            if (view.executing)
+                view.heardRunLine = RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+        }
+    }
+
+    // The seal's completion gives the focus to HALT, once the writ has closed and handed it back.
+    onExecutingChanged: {
+        if (executing)
+            Qt.callLater(view.focusHalt) // qmllint disable type
+        else
+            Herald.hush()
+    }
+    // A summary still waiting speaks of a run this screen no longer shows.
+    Component.onDestruction: Herald.hush()
+    function focusHalt() {
+        if (view.executing && haltButton.visible)
+            haltButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     // The row last toggled on its own, where a range marked with Shift starts; none once The Block
     // is read again.
@@ -129,13 +164,20 @@ Rectangle {
             reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
             model: Engine.rosterModel
-            // The keyboard reaches the list itself (a run leaves its rows nothing to focus) and moves
-            // through it with the arrows, PageUp, PageDown, Home and End; the focus stays in sight.
+            // One Tab stop, as the desktop's lists are: Tab enters at the current row, the arrows,
+            // PageUp, PageDown, Home and End move from row to row (absent ones too, and during a
+            // run), Space marks, and Tab or Shift+Tab leaves for the control after or before.
             activeFocusOnTab: true
             keyNavigationEnabled: false
             currentIndex: 0
             Accessible.role: Accessible.List
             Accessible.name: "Roster of the condemned"
+
+            // What a reader hears for a row, made or not (assistive technology counts every row).
+            function spokenRow(row) {
+                const model = Engine.rosterModel
+                return RosterTexts.rowSpokenAt(model, row, view.executing)
+            }
 
             // The row of the sentence last followed; the view follows the next one only while that
             // row is in sight, so a user who scrolls away during a run is left where they went.
@@ -168,29 +210,35 @@ Rectangle {
                     return
                 const target = Math.max(0, Math.min(count - 1, row))
                 reveal(target)
+                // The row may be asked for before the list has made it (the screen just came up).
+                forceLayout()
                 const entry = itemAtIndex(target) as RosterEntry
                 if (!entry || !entry.takeFocus())
                     forceActiveFocus(Qt.OtherFocusReason)
             }
-            // Tab from a row's mark box goes to the next row's, even when that row is not made yet
-            // (rows are made only as they come into view); past the last, it leaves the list.
-            function tabFrom(step) {
-                const focused = Window.window ? Window.window.activeFocusItem : null
-                if (!focused || focused.objectName !== "markBox")
-                    return false
-                // Absent rows, which hold no mark box, stand only in the warrant's section.
-                const last = step > 0 ? Math.min(count - 1, currentIndex + 1000) : Math.max(0, currentIndex - 1000)
-                for (let row = currentIndex + step; step > 0 ? row <= last : row >= last; row += step) {
-                    positionViewAtIndex(row, ListView.Contain)
-                    const entry = itemAtIndex(row) as RosterEntry
-                    if (entry && entry.takeFocus())
+            // The focus that lands on the list itself goes on to its current row.
+            function enterRow() {
+                if (Window.window && Window.window.activeFocusItem === list && count > 0)
+                    moveTo(Math.min(currentIndex, count - 1))
+            }
+            onActiveFocusChanged: if (activeFocus) enterRow()
+            function within(item) {
+                for (let up = item.parent; up; up = up.parent) {
+                    if (up === list)
                         return true
                 }
-                positionViewAtIndex(currentIndex, ListView.Contain)
                 return false
             }
-            Keys.onTabPressed: (event) => { event.accepted = tabFrom(1) }
-            Keys.onBacktabPressed: (event) => { event.accepted = tabFrom(-1) }
+            // Leaves the list for the next control in the window's Tab order, or the one before.
+            function leave(forward) {
+                let next = nextItemInFocusChain(forward)
+                while (next && next !== list && within(next))
+                    next = next.nextItemInFocusChain(forward)
+                if (next && next !== list)
+                    next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            }
+            Keys.onTabPressed: (event) => { leave(true); event.accepted = true }
+            Keys.onBacktabPressed: (event) => { leave(false); event.accepted = true }
             Keys.onPressed: (event) => {
                 switch (event.key) {
                 case Qt.Key_Down: moveTo(currentIndex + 1); break
@@ -248,7 +296,7 @@ Rectangle {
                             y: 14
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: "BELOW · THE REST OF THE BLOCK · THE WARRANT NAMES NONE OF THEM"
+                            text: RosterTexts.dividerLine()
                         }
                     }
                 }
@@ -268,7 +316,8 @@ Rectangle {
                     // engine itself rather than the view.
                     executing: Engine.phaseKind === Phase.Executing
                     onToggled: (extend) => view.toggleFrom(entry.index, extend)
-                    keyTarget: entry.ListView.view
+                    // Where the warrant's section ends, the first row below says so.
+                    belowTheWarrant: entry.index === Engine.warrantNamedCount && Engine.warrantNamedCount > 0
 
                     // Where the keyboard stands while the list itself has the focus.
                     Rectangle {
@@ -362,7 +411,7 @@ Rectangle {
                     color: Theme.blood
                 }
                 Accessible.role: Accessible.ProgressBar
-                Accessible.name: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+                Accessible.name: view.heardRunLine
                 Accessible.description: progress.timeLeft
                 Accessible.ignored: !visible
             }
@@ -434,8 +483,10 @@ Rectangle {
                     text: RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
                     size: 12
                     color: Theme.blood
+                    Accessible.name: view.heardRunLine
                 }
                 AxwrightButton {
+                    id: haltButton
                     objectName: "haltButton"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: view.executing

@@ -17,7 +17,14 @@ SealControl {
     onPressedChanged: {
         growth.duration = pressed ? 2000 : 300
         fill = pressed ? 1 : 0
+        if (pressed)
+            Herald.announce("THE AXE IS RAISED. HOLD.")
     }
+    // How far the bar has filled, 0 to 1: assistive technology reads it as the seal's value, told
+    // in quarters so that the hold does not flood the reader.
+    readonly property real progress: width > 0 ? Math.min(1, bar.width / width) : 0
+    readonly property int quarter: Math.floor(progress * 4)
+    onQuarterChanged: Herald.valueChanged(seal, progress * 100)
 
     width: 420
     height: 52
@@ -78,6 +85,7 @@ SealControl {
     Accessible.name: "Hold to carry out the sentence"
     Accessible.description: "Hold the pointer, or Space while focused, for two seconds."
     Accessible.focusable: true
+    Accessible.pressed: pressed
     Accessible.ignored: !visible
     // A press action is a single click, not a hold: it must never seal.
     Accessible.onPressAction: {}

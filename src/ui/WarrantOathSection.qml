@@ -37,8 +37,15 @@ Item {
         if (!section.awaitingOath)
             return
         section.awaitingOath = false
-        if (Office.hasToken)
+        if (Office.hasToken) {
             section.code = ""
+            // The field is gone: the focus goes to the oath's line, and the oath is heard.
+            Qt.callLater(() => oathLine.forceActiveFocus(Qt.OtherFocusReason)) // qmllint disable type
+            Herald.announce(oathLine.title)
+        } else if (section.showsOath) {
+            // Refused: the fault is heard (its line), and the field takes the focus back.
+            Qt.callLater(() => codeField.forceActiveFocus(Qt.OtherFocusReason)) // qmllint disable type
+        }
     }
 
     Connections {
@@ -62,7 +69,10 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             title: "PAIR AN IPHONE"
             help: "The court on your iPhone names its sentences in a warrant. Pairing lets this office serve it."
-            onClicked: section.pairing = true
+            onClicked: {
+                section.pairing = true
+                codeField.forceActiveFocus(Qt.OtherFocusReason)
+            }
         }
 
         Column {
@@ -152,6 +162,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: Office.fault
                 color: Theme.blood
+                heard: true
             }
         }
 
@@ -170,7 +181,10 @@ Item {
                 title: RosterTexts.oathLine(Office.hasStanding, Office.standingSubjectCount)
                 textColor: Theme.ash
                 help: Engine.voice.tokenReleaseHelp
-                onClicked: section.releasing = true
+                onClicked: {
+                    section.releasing = true
+                    keepIt.forceActiveFocus(Qt.OtherFocusReason)
+                }
             }
             Caption {
                 objectName: "releaseWarning"
@@ -181,6 +195,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: "RELEASE THE OATH? NO WARRANT OF THE COURT WILL REACH THIS OFFICE AGAIN UNTIL IT IS SWORN ANEW."
                 color: Theme.blood
+                heard: true
             }
             Row {
                 visible: section.releasing
@@ -192,12 +207,17 @@ Item {
                     onClicked: {
                         Office.release()
                         section.releasing = false
+                        pairOffer.forceActiveFocus(Qt.OtherFocusReason)
                     }
                 }
                 QuietButton {
+                    id: keepIt
                     objectName: "keepIt"
                     title: "KEEP IT"
-                    onClicked: section.releasing = false
+                    onClicked: {
+                        section.releasing = false
+                        oathLine.forceActiveFocus(Qt.OtherFocusReason)
+                    }
                 }
             }
         }

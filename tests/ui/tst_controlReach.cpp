@@ -184,6 +184,9 @@ void ControlReachTest::unreachableControlsDoNothing()
     m_harness->window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(m_harness->window()));
 
+    // A run gives HALT the focus as it starts; the keys below are sent once it has.
+    if (screen == QLatin1String("roster executing"))
+        QTRY_VERIFY(m_harness->find(QStringLiteral("haltButton"))->hasActiveFocus());
     const auto controls = unreachableControls();
     QStringList names;
     for (auto *control : controls)
@@ -209,6 +212,8 @@ void ControlReachTest::unreachableControlsDoNothing()
 
         // A hidden control may still be handed the focus; its keys do nothing either.
         if (!control->isVisible()) {
+            // From no control: a run gives HALT the focus as it starts, and HALT's keys are HALT's.
+            m_harness->window()->contentItem()->forceActiveFocus();
             control->forceActiveFocus();
             for (auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
                 QTest::keyClick(m_harness->window(), key);

@@ -378,7 +378,8 @@ private Q_SLOTS:
             shot.save(dir + QStringLiteral("/layout-popup-%1.png").arg(way));
     }
 
-    // Tab and the page keys move the keyboard through the roster, and the row it stands on is in sight.
+    // The roster is one Tab stop: the arrows and the page keys move the keyboard from row to row,
+    // the row it stands on in sight; Tab leaves the list past its last row, Shift+Tab comes back.
     void keyboardMovesThroughTheRoster()
     {
         const auto roster = presentTracks(60);
@@ -392,13 +393,13 @@ private Q_SLOTS:
         QVERIFY(list);
         const auto focusedRow = [&]() -> int {
             QQuickItem *focused = h.window()->activeFocusItem();
-            if (!focused || focused->objectName() != QLatin1String("markBox"))
+            if (!focused || focused->objectName() != QLatin1String("rosterRow"))
                 return -1;
-            for (QQuickItem *item = focused; item; item = item->parentItem()) {
-                if (item->objectName() == QLatin1String("rosterRow"))
-                    return item->property("index").toInt();
-            }
-            return -1;
+            return focused->property("index").toInt();
+        };
+        const auto focusedName = [&] {
+            QQuickItem *focused = h.window()->activeFocusItem();
+            return focused ? focused->objectName() : QString();
         };
         const auto focusInSight = [&] {
             QQuickItem *focused = h.window()->activeFocusItem();
@@ -407,15 +408,21 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(list, "moveTo", Q_ARG(QVariant, 0));
         QTRY_COMPARE(focusedRow(), 0);
 
-        // Tab goes row by row past the foot of the view, which scrolls to keep up.
+        // Down goes row by row past the foot of the view, which scrolls to keep up.
         for (int row = 1; row <= 30; ++row) {
-            QTest::keyClick(h.window(), Qt::Key_Tab);
+            QTest::keyClick(h.window(), Qt::Key_Down);
             QTRY_COMPARE(focusedRow(), row);
             QTRY_VERIFY2(focusInSight(), qPrintable(QString::number(row)));
         }
-        QTest::keyClick(h.window(), Qt::Key_Backtab);
+        QTest::keyClick(h.window(), Qt::Key_Up);
         QTRY_COMPARE(focusedRow(), 29);
         QTRY_VERIFY(focusInSight());
+
+        // Tab leaves the list for the next control, Shift+Tab comes back to the row it left.
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+        QTRY_COMPARE(focusedName(), QStringLiteral("rereadButton"));
+        QTest::keyClick(h.window(), Qt::Key_Backtab);
+        QTRY_COMPARE(focusedRow(), 29);
 
         struct Step { Qt::Key key; int row; };
         for (const Step step : {Step{Qt::Key_End, 59}, Step{Qt::Key_Home, 0}, Step{Qt::Key_Down, 1}, Step{Qt::Key_Up, 0}}) {
@@ -433,14 +440,29 @@ private Q_SLOTS:
         QTest::keyClick(h.window(), Qt::Key_PageUp);
         QTRY_COMPARE(focusedRow(), pageDown);
 
-        // During a run the rows hold nothing to focus: the list keeps the focus and still moves.
+        // From the last row, Tab leaves the list rather than wrapping to the first.
+        QTest::keyClick(h.window(), Qt::Key_End);
+        QTRY_COMPARE(focusedRow(), 59);
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+        QTRY_COMPARE(focusedName(), QStringLiteral("rereadButton"));
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+        QTRY_COMPARE(focusedName(), QStringLiteral("drawUpButton"));
+        QTest::keyClick(h.window(), Qt::Key_Backtab);
+        QTest::keyClick(h.window(), Qt::Key_Backtab);
+        QTRY_COMPARE(focusedRow(), 59);
+
+        // The run gives the focus to HALT; Shift+Tab goes back to the list, whose rows still take
+        // the keyboard, and the current one shows its frame.
         m_engine->setPhase(Phase::executing());
         m_engine->setCurrentSentence(1);
-        list->forceActiveFocus();
-        QTRY_VERIFY(list->hasActiveFocus());
+        QTRY_COMPARE(focusedName(), QStringLiteral("haltButton"));
+        QTest::keyClick(h.window(), Qt::Key_Backtab);
+        QTRY_COMPARE(focusedRow(), 59);
+        QTest::keyClick(h.window(), Qt::Key_Home);
+        QTRY_COMPARE(focusedRow(), 0);
         QTest::keyClick(h.window(), Qt::Key_End);
         QTRY_COMPARE(list->property("currentIndex").toInt(), 59);
-        QVERIFY(list->hasActiveFocus());
+        QTRY_COMPARE(focusedRow(), 59);
         QTRY_VERIFY(h.findText(QStringLiteral("END OF RECORD")) || list->property("atYEnd").toBool());
         auto *frame = list->property("currentItem").value<QQuickItem *>()->findChild<QQuickItem *>(QStringLiteral("currentRowFrame"));
         QVERIFY(frame && frame->isVisible());

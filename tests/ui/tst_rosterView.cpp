@@ -404,8 +404,10 @@ void RosterViewTest::markBoxIsAnAccessibleCheckBox()
     auto *drawUp = QAccessible::queryAccessibleInterface(m_harness->find("drawUpButton"));
     QCOMPARE(drawUp->role(), QAccessible::Button);
     QCOMPARE(drawUp->text(QAccessible::Name), QStringLiteral("DRAW UP THE WARRANT"));
-    auto *name = QAccessible::queryAccessibleInterface(inRow(0, "rowName"));
-    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Subject 1"));
+    // The cells are heard as the row's name, not each on its own.
+    QVERIFY(!QAccessible::queryAccessibleInterface(inRow(0, "rowName")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(rowAt(0))->text(QAccessible::Name),
+             QStringLiteral("001 · Subject 1 · Artist 1 · MARKED"));
 }
 
 void RosterViewTest::rosterReadsAsAList()
@@ -450,8 +452,8 @@ void RosterViewTest::rosterReadsAsAList()
     m_engine->setStrikeState(StrikeState::struck(), roster.at(1).persistentID);
     auto *row = QAccessible::queryAccessibleInterface(rowAt(1));
     QTRY_COMPARE(row->text(QAccessible::Name), QStringLiteral("002 · Subject 1 · Artist 1 · STRUCK"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(rowAt(3))->text(QAccessible::Name),
-             QStringLiteral("004 · Subject 3 · Artist 3 · SPARED"));
+    QTRY_COMPARE(QAccessible::queryAccessibleInterface(rowAt(3))->text(QAccessible::Name),
+                 QStringLiteral("004 · Subject 3 · Artist 3 · SPARED"));
     m_engine->setPhase(Phase::roster());
 
     // No release is offered: the banner is not there for assistive technology either.

@@ -37,5 +37,14 @@ Popup {
         Accessible.ignored: !visible
     }
 
+    // The seal was set in this presentation.
+    property bool sealed: false
+    onAboutToShow: sealed = false
+    Connections {
+        target: popup.sheetItem
+        ignoreUnknownSignals: true
+        function onSealed() { popup.sealed = true }
+    }
+
     onClosed: Engine.ceremonyShown = false
 }

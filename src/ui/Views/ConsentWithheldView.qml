@@ -5,6 +5,7 @@ import Axwright
 CenteredScreen {
     id: view
     objectName: "consentWithheldView"
+    title: "CONSENT WITHHELD"
     property bool interrupted
 
     Caption {

@@ -4,6 +4,7 @@ import Axwright
 // The opening screen: what the office is, and the one step that gives it power over the library.
 CenteredScreen {
     objectName: "credentialsView"
+    title: "THE AXWRIGHT"
 
     Caption {
         text: "CANTOREX \u00B7 OFFICE OF EXECUTIONS"

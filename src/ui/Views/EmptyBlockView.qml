@@ -4,6 +4,7 @@ import Axwright
 // The Block is there but holds no one.
 CenteredScreen {
     objectName: "emptyBlockView"
+    title: "THE BLOCK STANDS EMPTY"
 
     Caption {
         text: "000"

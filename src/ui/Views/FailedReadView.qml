@@ -5,6 +5,7 @@ import Axwright
 CenteredScreen {
     id: view
     objectName: "failedReadView"
+    title: "MUSIC ANSWERED WRONGLY"
     property string message
 
     Caption {

@@ -4,6 +4,7 @@ import Axwright
 // No playlist named "The Block" in the library.
 CenteredScreen {
     objectName: "missingBlockView"
+    title: "THE BLOCK IS NOT HERE"
 
     Caption {
         text: "THE BLOCK IS NOT HERE"

@@ -4,6 +4,7 @@ import Axwright
 // While Music reads The Block.
 CenteredScreen {
     objectName: "readingView"
+    title: "READING THE BLOCK\u2026"
 
     Caption {
         objectName: "readingTitle"
