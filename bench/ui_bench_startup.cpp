@@ -70,7 +70,7 @@ int office(char *argv0)
 {
     char *argv[] = {argv0, nullptr};
     int argc = 1;
-    return OfficeStart::run(argc, argv, exitAtFirstFrame);
+    return OfficeStart::run(argc, argv, [](QQmlApplicationEngine &engine, SingleInstance &) { exitAtFirstFrame(engine); });
 }
 
 // A bare window, with the application named and styled as main() does.

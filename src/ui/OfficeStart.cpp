@@ -16,6 +16,7 @@
 #include "update/UpdateCheck.h"
 
 #include <QAccessible>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -105,7 +106,7 @@ void openWindow(QQmlApplicationEngine &engine)
 
 } // namespace
 
-int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &)> &watch)
+int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &, SingleInstance &)> &watch)
 {
     // --help and --version answer before anything of the desktop is touched.
     if (const auto answered = CommandLine::answer(argc, argv))
@@ -124,14 +125,17 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
     QGuiApplication app(argc, argv);
     nameApplication();
     // One office per user: a later launch hands its URL to the running one and ends here.
-    if (const auto handedOff = SingleInstance::shared().claim(QCoreApplication::arguments()))
+    // Owned by the application, so that a normal end gives the name on the bus back. The office's
+    // engine and court are handed to it once they are made: a launch that hands off never makes them.
+    auto *instance = new SingleInstance(nullptr, QDBusConnection::sessionBus(), &app);
+    if (const auto handedOff = instance->claim(QCoreApplication::arguments()))
         return *handedOff;
     setLook();
 
     // A demonstration launch ran on its own; leaving it, it becomes the office unless one runs
     // already, which then comes forward while this window closes.
-    DemoBridge::setLeavingGuard([] {
-        const auto handedOver = SingleInstance::shared().claimOnLeavingDemonstration();
+    DemoBridge::setLeavingGuard([instance] {
+        const auto handedOver = instance->claimOnLeavingDemonstration();
         if (!handedOver)
             return true;
         QCoreApplication::exit(*handedOver);
@@ -143,7 +147,7 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
     shell->installDesktop();
     makeOffice();
     shell->watchRuns(office().engine);
-    SingleInstance::shared().serve(office().engine, office().court, shell);
+    instance->serve(office().engine, office().court, shell);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -151,7 +155,7 @@ int run(int argc, char *argv[], const std::function<void(QQmlApplicationEngine &
                      Qt::QueuedConnection);
     Capture::install();
     if (watch)
-        watch(engine);
+        watch(engine, *instance);
     openWindow(engine);
     const int status = app.exec();
     // A screen reader may still be listening: the accessibility bridge hears nothing of the window

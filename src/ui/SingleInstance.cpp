@@ -31,13 +31,6 @@ bool isOurs(const QUrl &url)
 
 } // namespace
 
-SingleInstance &SingleInstance::shared()
-{
-    // Owned by the application, so that a normal end gives the name back.
-    // The office's engine and court are handed to it once they are made: a launch that hands off never makes them.
-    static auto *instance = new SingleInstance(nullptr, QDBusConnection::sessionBus(), QCoreApplication::instance());
-    return *instance;
-}
 
 void SingleInstance::serve(ExecutionEngine *engine, WarrantOffice *office, AppShell *shell)
 {

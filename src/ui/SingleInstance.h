@@ -26,7 +26,6 @@ public:
     enum class Request { Raise, Open, ViewRolls };
     Q_ENUM(Request)
 
-    static SingleInstance &shared();
     // The engine and court a request is answered with.
     void serve(ExecutionEngine *engine, WarrantOffice *office, AppShell *shell = nullptr);
     // engine: the one a URL re-reads (none: nothing is re-read); bus: where the name is owned;

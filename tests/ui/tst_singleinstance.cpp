@@ -120,14 +120,14 @@ int runDemo(int, char **argv)
     static char demoArgument[] = "-AxwrightDemo";
     char *arguments[] = {argv[0], demoArgument, nullptr};
     int count = 2;
-    return OfficeStart::run(count, arguments, [](QQmlApplicationEngine &engine) {
-        QObject::connect(&SingleInstance::shared(), &SingleInstance::requestAnswered, [] { say(QStringLiteral("ANSWERED")); });
-        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [](QObject *object, const QUrl &) {
+    return OfficeStart::run(count, arguments, [](QQmlApplicationEngine &engine, SingleInstance &instance) {
+        QObject::connect(&instance, &SingleInstance::requestAnswered, [] { say(QStringLiteral("ANSWERED")); });
+        QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, [&instance](QObject *object, const QUrl &) {
             auto *window = qobject_cast<QQuickWindow *>(object);
             if (!window)
                 return;
             auto *looking = new QTimer(window);
-            QObject::connect(looking, &QTimer::timeout, window, [window, looking] {
+            QObject::connect(looking, &QTimer::timeout, window, [window, looking, &instance] {
                 auto *leave = itemNamed(window->contentItem(), QStringLiteral("leaveDemonstration"));
                 if (!leave || !leave->isVisible() || !leave->isEnabled() || !window->isExposed())
                     return;
@@ -135,7 +135,7 @@ int runDemo(int, char **argv)
                 const auto centre = leave->mapToScene(QPointF(leave->width() / 2, leave->height() / 2)).toPoint();
                 QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
                 if (!AxwrightDemo::isActive())
-                    say(SingleInstance::shared().isOffice() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
+                    say(instance.isOffice() ? QStringLiteral("READY") : QStringLiteral("DEAF"));
             });
             looking->start(20);
         });
