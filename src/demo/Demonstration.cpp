@@ -21,6 +21,8 @@ void Demonstration::enter(ExecutionEngine &engine, WarrantOffice &office)
     if (m_entered)
         return;
     m_entered = true;
+    // Told before it is handed over, so the screens never hear the wrong voice.
+    m_host->speakAs(engine.host());
     m_ownHost = engine.setHost(m_host);
     m_ownCourt = engine.setCourt(&m_court);
     m_ownRolls = engine.setRollWriter(&m_rolls);
@@ -66,6 +68,7 @@ void Demonstration::leave(ExecutionEngine &engine, WarrantOffice &office)
     if (m_entered) {
         m_entered = false;
         engine.setHost(std::exchange(m_ownHost, nullptr));
+        m_host->speakAs(nullptr);
         engine.setCourt(std::exchange(m_ownCourt, nullptr));
         engine.setRollWriter(std::exchange(m_ownRolls, nullptr));
         engine.setStrikePause(m_ownPause);

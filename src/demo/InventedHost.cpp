@@ -21,5 +21,5 @@ QCoro::Task<StrikeAnswer> InventedHost::strike(CondemnedTrack)
 
 const MusicVoice &InventedHost::voice() const
 {
-    return MusicVoice::office();
+    return m_library ? m_library->voice() : MusicVoice::office();
 }

@@ -5,12 +5,15 @@
 #include "demo/AxwrightDemo.h"
 #include "demo/Demonstration.h"
 #include "demo/DemoFlag.h"
+#include "music/MusicVoice.h"
+#include "music/folder/FolderHost.h"
 #include "engine/ExecutionEngine.h"
 #include "engine/RosterModel.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -123,6 +126,23 @@ private Q_SLOTS:
         m_demonstration.reset();
         m_court.reset();
         QCOMPARE(m_ordersGiven, 0);
+    }
+
+    // The invented library states the facts of the one this desktop's user has: on a music folder,
+    // this computer and its Trash, never the other platform's.
+    void theDemonstrationSpeaksOfThisDesktop()
+    {
+        const QString folder = m_home.filePath(QStringLiteral("Demonstration Music"));
+        QVERIFY(QDir().mkpath(folder));
+        auto counting = engine().setHost(std::make_shared<FolderHost>(folder));
+        const MusicVoice *library = engine().voice();
+        enter();
+        QCOMPARE(engine().voice(), library);
+        QVERIFY(engine().voice()->aftermathDemonstrationProse().contains(QStringLiteral("this computer")));
+        QVERIFY(!engine().voice()->aftermathDemonstrationProse().contains(QStringLiteral("Mac")));
+        m_demonstration->leave(engine(), m_court->office());
+        QCOMPARE(engine().voice(), library);
+        engine().setHost(std::move(counting));
     }
 
     void subjects()
