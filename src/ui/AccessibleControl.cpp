@@ -22,6 +22,28 @@ QObject *attachedOf(const QQuickItem *item)
     return nullptr;
 }
 
+// An item's name or description as its Accessible properties give them.
+QString declaredText(const QQuickItem *item, QAccessible::Text kind)
+{
+    const auto *attached = item ? attachedOf(item) : nullptr;
+    if (!attached)
+        return {};
+    if (kind == QAccessible::Name)
+        return attached->property("name").toString();
+    if (kind == QAccessible::Description)
+        return attached->property("description").toString();
+    return {};
+}
+
+// An item's place on the screen.
+QRect screenRect(const QQuickItem *item)
+{
+    if (!item || !item->window())
+        return {};
+    const auto topLeft = item->window()->mapToGlobal(item->mapToScene(QPointF(0, 0)).toPoint());
+    return {topLeft, QSize(int(item->width()), int(item->height()))};
+}
+
 bool flag(const QObject *attached, const char *name)
 {
     return attached && attached->property(name).toBool();
@@ -96,29 +118,10 @@ public:
         return nullptr;
     }
 
-    [[nodiscard]] QString text(QAccessible::Text kind) const override
-    {
-        const auto *attached = m_item ? attachedOf(m_item) : nullptr;
-        if (!attached)
-            return {};
-        switch (kind) {
-        case QAccessible::Name:
-            return attached->property("name").toString();
-        case QAccessible::Description:
-            return attached->property("description").toString();
-        default:
-            return {};
-        }
-    }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_item, kind); }
     void setText(QAccessible::Text, const QString &) override {}
 
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!m_item || !m_item->window())
-            return {};
-        const auto topLeft = m_item->window()->mapToGlobal(m_item->mapToScene(QPointF(0, 0)).toPoint());
-        return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
-    }
+    [[nodiscard]] QRect rect() const override { return screenRect(m_item); }
 
     [[nodiscard]] QAccessible::Role role() const override
     {
@@ -347,26 +350,10 @@ public:
         return nullptr;
     }
 
-    [[nodiscard]] QString text(QAccessible::Text kind) const override
-    {
-        const auto *attached = m_item ? attachedOf(m_item) : nullptr;
-        if (!attached)
-            return {};
-        if (kind == QAccessible::Name)
-            return attached->property("name").toString();
-        if (kind == QAccessible::Description)
-            return attached->property("description").toString();
-        return {};
-    }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_item, kind); }
     void setText(QAccessible::Text, const QString &) override {}
 
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!m_item || !m_item->window())
-            return {};
-        const auto topLeft = m_item->window()->mapToGlobal(m_item->mapToScene(QPointF(0, 0)).toPoint());
-        return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
-    }
+    [[nodiscard]] QRect rect() const override { return screenRect(m_item); }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::List; }
     [[nodiscard]] QAccessible::State state() const override
     {
@@ -472,25 +459,9 @@ public:
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    [[nodiscard]] QString text(QAccessible::Text kind) const override
-    {
-        const auto *attached = m_item ? attachedOf(m_item) : nullptr;
-        if (!attached)
-            return {};
-        if (kind == QAccessible::Name)
-            return attached->property("name").toString();
-        if (kind == QAccessible::Description)
-            return attached->property("description").toString();
-        return {};
-    }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_item, kind); }
     void setText(QAccessible::Text, const QString &) override {}
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!m_item || !m_item->window())
-            return {};
-        const auto topLeft = m_item->window()->mapToGlobal(m_item->mapToScene(QPointF(0, 0)).toPoint());
-        return {topLeft, QSize(int(m_item->width()), int(m_item->height()))};
-    }
+    [[nodiscard]] QRect rect() const override { return screenRect(m_item); }
     [[nodiscard]] QAccessible::Role role() const override
     {
         const auto role = m_item ? roleOf(attachedOf(m_item)) : QAccessible::NoRole;
