@@ -21,13 +21,17 @@ Popup {
 
     // Read afresh each time the box opens: the court's address is the setting in force.
     property var facts: []
-    onAboutToShow: facts = AboutTexts.facts()
+    onAboutToShow: {
+        facts = AboutTexts.facts()
+        AccessiblePopup.present(this)
+    }
 
     contentItem: Column {
         spacing: 14
         Accessible.role: Accessible.Dialog
         Accessible.name: "About The Axwright"
-        Accessible.ignored: !visible
+        // The popup's frame is the dialog a reader meets, with this role and name; not a second one.
+        Accessible.ignored: true
 
         Caption {
             objectName: "aboutTitle"

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQml/qqml.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -63,6 +65,52 @@ bool isAncestor(const QQuickItem *ancestor, const QQuickItem *item)
     return false;
 }
 
+// Qt Quick's item around a popup's content: the frame of a sheet, an alert or a menu.
+bool isPopupFrame(const QObject *object)
+{
+    return object && object->inherits("QQuickPopupItem");
+}
+
+// The nearest item above that a reader meets: one with Accessible properties not ignored, or a
+// popup's frame; the window at the top.
+QAccessibleInterface *accessibleParent(const QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    auto *content = item->window() ? item->window()->contentItem() : nullptr;
+    for (auto *up = item->parentItem(); up; up = up->parentItem()) {
+        if (up == content)
+            return QAccessible::queryAccessibleInterface(item->window());
+        if (isPopupFrame(up))
+            return QAccessible::queryAccessibleInterface(up);
+        const auto *attached = attachedOf(up);
+        if (attached && !flag(attached, "ignored"))
+            return QAccessible::queryAccessibleInterface(up);
+    }
+    return nullptr;
+}
+
+// The items a reader meets below `under`: the nearest shown ones with Accessible properties not
+// ignored, looking through the rest; `skip` leaves out items (and all below them) besides.
+QList<QQuickItem *> reachableItems(QQuickItem *under, const std::function<bool(QQuickItem *)> &skip = {})
+{
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *at) {
+        for (auto *child : at->childItems()) {
+            if (!child->isVisible() || (skip && skip(child)))
+                continue;
+            const auto *attached = attachedOf(child);
+            if (attached && !flag(attached, "ignored"))
+                found << child;
+            else
+                walk(child);
+        }
+    };
+    if (under)
+        walk(under);
+    return found;
+}
+
 // The office's own controls declare whether a pointer could use them; Qt Quick may ask for an
 // item's interface before its role is set, so this is what tells a control from the start.
 bool declaresUsable(const QQuickItem *item)
@@ -103,20 +151,7 @@ public:
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 
-    [[nodiscard]] QAccessibleInterface *parent() const override
-    {
-        if (!m_item)
-            return nullptr;
-        auto *content = m_item->window() ? m_item->window()->contentItem() : nullptr;
-        for (auto *up = m_item->parentItem(); up; up = up->parentItem()) {
-            if (up == content)
-                return QAccessible::queryAccessibleInterface(m_item->window());
-            const auto *attached = attachedOf(up);
-            if (attached && !flag(attached, "ignored"))
-                return QAccessible::queryAccessibleInterface(up);
-        }
-        return nullptr;
-    }
+    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_item); }
 
     [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_item, kind); }
     void setText(QAccessible::Text, const QString &) override {}
@@ -279,20 +314,7 @@ public:
     [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
     [[nodiscard]] QObject *object() const override { return m_item; }
     [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override
-    {
-        if (!m_item)
-            return nullptr;
-        auto *content = m_item->window() ? m_item->window()->contentItem() : nullptr;
-        for (auto *up = m_item->parentItem(); up; up = up->parentItem()) {
-            if (up == content)
-                return QAccessible::queryAccessibleInterface(m_item->window());
-            const auto *attached = attachedOf(up);
-            if (attached && !flag(attached, "ignored"))
-                return QAccessible::queryAccessibleInterface(up);
-        }
-        return nullptr;
-    }
+    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_item); }
 
     [[nodiscard]] int rowCount() const { return m_item ? m_item->property("count").toInt() : 0; }
     [[nodiscard]] int childCount() const override { return rowCount() + int(others().size()); }
@@ -391,24 +413,7 @@ private:
     // The list's accessible items that are not rows (its scroll bar, the divider, the end of the record).
     [[nodiscard]] QList<QQuickItem *> others() const
     {
-        QList<QQuickItem *> found;
-        if (!m_item)
-            return found;
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *under) {
-            for (auto *child : under->childItems()) {
-                if (!child->isVisible())
-                    continue;
-                if (child->objectName() == QLatin1String("rosterRow"))
-                    continue;
-                const auto *attached = attachedOf(child);
-                if (attached && !flag(attached, "ignored"))
-                    found << child;
-                else
-                    walk(child);
-            }
-        };
-        walk(m_item);
-        return found;
+        return reachableItems(m_item, [](QQuickItem *child) { return child->objectName() == QLatin1String("rosterRow"); });
     }
     void forgetPending()
     {
@@ -441,20 +446,7 @@ public:
     [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
     [[nodiscard]] QObject *object() const override { return m_item; }
     [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override
-    {
-        if (!m_item)
-            return nullptr;
-        auto *content = m_item->window() ? m_item->window()->contentItem() : nullptr;
-        for (auto *up = m_item->parentItem(); up; up = up->parentItem()) {
-            if (up == content)
-                return QAccessible::queryAccessibleInterface(m_item->window());
-            const auto *attached = attachedOf(up);
-            if (attached && !flag(attached, "ignored"))
-                return QAccessible::queryAccessibleInterface(up);
-        }
-        return nullptr;
-    }
+    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_item); }
     [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
@@ -510,6 +502,148 @@ private:
     QPointer<QQuickItem> m_item;
 };
 
+// A scroll bar, as a reader's scroll bar: where it stands as its value, which moves it as a
+// pointer dragging the handle would, and the increase and decrease the bridge makes of a value,
+// once. Qt Quick 6.4 lists its actions twice and offers to focus a bar that takes no focus.
+class ScrollBarInterface final : public QAccessibleInterface, public QAccessibleValueInterface
+{
+public:
+    explicit ScrollBarInterface(QQuickItem *bar) : m_bar(bar) {}
+
+    [[nodiscard]] bool isValid() const override { return !m_bar.isNull(); }
+    [[nodiscard]] QObject *object() const override { return m_bar; }
+    [[nodiscard]] QWindow *window() const override { return m_bar ? m_bar->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_bar); }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_bar, kind); }
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override { return screenRect(m_bar); }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ScrollBar; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_bar)
+            return state;
+        state.invisible = !m_bar->isVisible() || !m_bar->window() || !m_bar->window()->isVisible();
+        state.disabled = !m_bar->isEnabled() || behindAModalPopup(m_bar);
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+    }
+
+    [[nodiscard]] QVariant currentValue() const override { return m_bar ? m_bar->property("position") : QVariant(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (!m_bar || !m_bar->isVisible() || !m_bar->isEnabled() || behindAModalPopup(m_bar))
+            return;
+        const double top = maximumValue().toDouble();
+        m_bar->setProperty("position", std::clamp(value.toDouble(), 0.0, top));
+    }
+    [[nodiscard]] QVariant maximumValue() const override
+    {
+        return m_bar ? std::max(0.0, 1.0 - m_bar->property("size").toDouble()) : 0.0;
+    }
+    [[nodiscard]] QVariant minimumValue() const override { return 0.0; }
+    // A page of the list, as a click on the bar's track moves it.
+    [[nodiscard]] QVariant minimumStepSize() const override
+    {
+        return m_bar ? m_bar->property("size").toDouble() : 0.0;
+    }
+
+private:
+    QPointer<QQuickItem> m_bar;
+};
+
+// A popup's frame stands in the tree for the popup itself: the one dialog, alert or menu a reader
+// meets, with the role and name its content declares (the content, ignored, is not a second one
+// inside it). Qt Quick 6.4 shows an unnamed dialog around the named one, both focused. The frame is
+// never the focused object: what has the focus inside it is.
+class FrameInterface final : public QAccessibleInterface
+{
+public:
+    explicit FrameInterface(QQuickItem *frame) : m_frame(frame) {}
+
+    [[nodiscard]] bool isValid() const override { return !m_frame.isNull(); }
+    [[nodiscard]] QObject *object() const override { return m_frame; }
+    [[nodiscard]] QWindow *window() const override { return m_frame ? m_frame->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        return window() ? QAccessible::queryAccessibleInterface(window()) : nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface *child(int index) const override
+    {
+        const auto items = children();
+        return index >= 0 && index < items.size() ? QAccessible::queryAccessibleInterface(items.at(index)) : nullptr;
+    }
+    [[nodiscard]] int childCount() const override { return int(children().size()); }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(children().indexOf(qobject_cast<QQuickItem *>(child->object()))) : -1;
+    }
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (auto *item : children()) {
+            if (auto *inner = QAccessible::queryAccessibleInterface(item); inner && inner->rect().contains(x, y))
+                return inner;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(content(), kind); }
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override { return screenRect(m_frame); }
+    [[nodiscard]] QAccessible::Role role() const override
+    {
+        const auto declared = roleOf(attachedOf(content()));
+        if (declared != QAccessible::NoRole)
+            return declared;
+        return m_frame ? roleOf(attachedOf(m_frame)) : QAccessible::NoRole;
+    }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_frame)
+            return state;
+        const auto *popup = popupOf(m_frame);
+        state.modal = popup && popup->property("modal").toBool();
+        state.invisible = !m_frame->isVisible() || !m_frame->window() || !m_frame->window()->isVisible();
+        return state;
+    }
+
+private:
+    // The popup the frame belongs to (its owner among the frame's QObject parents).
+    static const QObject *popupOf(const QQuickItem *frame)
+    {
+        for (const QObject *up = frame->parent(); up; up = up->parent()) {
+            if (up->inherits("QQuickPopup"))
+                return up;
+        }
+        return nullptr;
+    }
+    [[nodiscard]] QQuickItem *content() const
+    {
+        const auto *popup = m_frame ? popupOf(m_frame) : nullptr;
+        return popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+    }
+    // What the content holds, whether or not the content declares itself.
+    [[nodiscard]] QList<QQuickItem *> children() const
+    {
+        auto *inner = content();
+        if (!inner)
+            return reachableItems(m_frame);
+        const auto *attached = attachedOf(inner);
+        if (attached && !flag(attached, "ignored"))
+            return {inner};
+        return reachableItems(inner);
+    }
+
+    QPointer<QQuickItem> m_frame;
+};
+
 // The office's lines declare themselves (as its controls declare "usable") from the start.
 bool isLabel(QQuickItem *item)
 {
@@ -534,6 +668,10 @@ bool isControl(QQuickItem *item)
 QAccessibleInterface *controlFactory(const QString &, QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
+    if (isPopupFrame(item))
+        return new FrameInterface(item);
+    if (item && item->inherits("QQuickScrollBar"))
+        return new ScrollBarInterface(item);
     if (!item || !attachedOf(item))
         return nullptr;
     // Like the controls' "usable", the method says from the start what the item is.
@@ -555,4 +693,16 @@ void AccessibleControl::install()
         return;
     installed = true;
     QAccessible::installFactory(&controlFactory);
+}
+
+void AccessibleControl::presentFrame(QObject *popup)
+{
+    auto *content = popup ? popup->property("contentItem").value<QQuickItem *>() : nullptr;
+    auto *frame = content ? content->parentItem() : nullptr;
+    const auto *declared = content ? attachedOf(content) : nullptr;
+    if (!isPopupFrame(frame) || !declared || attachedOf(frame))
+        return;
+    // The frame gets Accessible properties of its own, as an item that declares any has: that is
+    // what puts it in the tree. Its role and name are its content's (see FrameInterface).
+    qmlAttachedPropertiesObject(frame, qmlAttachedPropertiesFunction(frame, declared->metaObject()), true);
 }

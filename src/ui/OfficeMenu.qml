@@ -23,6 +23,8 @@ T.Menu {
         currentIndex: menu.currentIndex
         Accessible.role: Accessible.PopupMenu
         Accessible.name: menu.title.replace("&", "")
+        // The menu's frame is the menu a reader meets, with this role and name; not a second one.
+        Accessible.ignored: true
     }
 
     background: Rectangle {

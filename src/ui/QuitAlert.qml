@@ -22,6 +22,9 @@ Popup {
     padding: 28
     background: Rectangle { color: Theme.iron; border.color: Theme.blood; border.width: 1 }
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    onAboutToShow: AccessiblePopup.present(this)
+    // The default button has the focus, as on the desktop's own alerts: a reader hears it first.
+    onOpened: haltAndQuitButton.forceActiveFocus(Qt.PopupFocusReason)
 
     Shortcut {
         // Escape, which the standard Cancel key binds first on every desktop (a Shortcut takes only the first).
@@ -40,10 +43,10 @@ Popup {
         spacing: 14
         Accessible.role: Accessible.Dialog
         Accessible.name: "A warrant is in progress"
-        Accessible.ignored: !visible
+        // The popup's frame is the dialog a reader meets, with this role and name; not a second one.
+        Accessible.ignored: true
         Keys.onReturnPressed: quitAlert.haltAndQuit()
         Keys.onEnterPressed: quitAlert.haltAndQuit()
-        focus: true
 
         Caption {
             objectName: "quitAlertTitle"
@@ -72,6 +75,7 @@ Popup {
             onImplicitWidthChanged: quitAlert.buttonsWidth = implicitWidth
             Component.onCompleted: quitAlert.buttonsWidth = implicitWidth
             AxwrightButton {
+                id: haltAndQuitButton
                 objectName: "haltAndQuitButton"
                 title: "HALT AND QUIT"
                 kind: AxwrightButton.Primary

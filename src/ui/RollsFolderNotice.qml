@@ -18,12 +18,14 @@ Popup {
     padding: 28
     background: Rectangle { color: Theme.iron; border.color: Theme.ash; border.width: 1 }
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    onAboutToShow: AccessiblePopup.present(this)
 
     contentItem: Column {
         spacing: 14
         Accessible.role: Accessible.AlertMessage
         Accessible.name: "The folder of the rolls could not be shown"
-        Accessible.ignored: !visible
+        // The popup's frame is the dialog a reader meets, with this role and name; not a second one.
+        Accessible.ignored: true
 
         Caption {
             width: notice.availableWidth

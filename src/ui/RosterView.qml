@@ -51,9 +51,17 @@ Rectangle {
     // The row last toggled on its own, where a range marked with Shift starts; none once The Block
     // is read again.
     property int anchorRow: -1
+    // Why DRAW UP THE WARRANT is out of reach.
+    readonly property string drawUpRefusal: "Mark at least one subject."
     Connections {
         target: Engine
         function onRosterChanged() { view.anchorRow = -1 }
+        // The last mark taken off in the list: DRAW UP THE WARRANT is out of reach now, and a
+        // reader, who does not see it dim, hears why.
+        function onMarkedChanged() {
+            if (Engine.markedCount === 0 && list.activeFocus && !view.executing)
+                Herald.tell(view.drawUpRefusal)
+        }
     }
     function toggleFrom(row, extend) {
         if (extend && anchorRow >= 0 && anchorRow < Engine.rosterCount) {
@@ -463,7 +471,7 @@ Rectangle {
                         kind: AxwrightButton.Primary
                         enabled: Engine.markedCount > 0
                         opacity: enabled ? 1.0 : 0.4
-                        help: enabled ? "" : "Mark at least one subject."
+                        help: enabled ? "" : view.drawUpRefusal
                         onClicked: Engine.ceremonyShown = true
                     }
                 }

@@ -20,6 +20,9 @@ SealControl {
         if (pressed)
             Herald.announce("THE AXE IS RAISED. HOLD.")
     }
+    // Let go too soon or the hand lost: a reader hears what the seal now shows, and that nothing
+    // was sealed.
+    onCancelled: if (visible) Herald.announce(label.text)
     // How far the bar has filled, 0 to 1: assistive technology reads it as the seal's value, told
     // in quarters so that the hold does not flood the reader.
     readonly property real progress: width > 0 ? Math.min(1, bar.width / width) : 0
@@ -57,6 +60,7 @@ SealControl {
     }
 
     Text {
+        id: label
         objectName: "sealLabel"
         textFormat: Text.PlainText
         anchors.centerIn: parent
@@ -83,7 +87,9 @@ SealControl {
 
     Accessible.role: Accessible.Button
     Accessible.name: "Hold to carry out the sentence"
-    Accessible.description: "Hold the pointer, or Space while focused, for two seconds."
+    // Out of reach until the writ is signed; a reader exploring the writ hears why.
+    Accessible.description: enabled ? "Hold the pointer, or Space while focused, for two seconds."
+                                    : "The writ requires the exact words."
     Accessible.focusable: true
     Accessible.pressed: pressed
     Accessible.ignored: !visible

@@ -12,6 +12,7 @@ SealControl::SealControl(QQuickItem *parent) : QQuickItem(parent)
     setActiveFocusOnTab(true);
     connect(&m_hold, &SealHold::holdingChanged, this, &SealControl::pressedChanged);
     connect(&m_hold, &SealHold::completed, this, &SealControl::complete);
+    connect(&m_hold, &SealHold::cancelled, this, &SealControl::cancelled);
 }
 
 SealControl::~SealControl()

@@ -33,6 +33,8 @@ public:
 signals:
     // Once per hold, when the hand has held the whole duration.
     void complete();
+    // Once per hold that ends without completing.
+    void cancelled();
     void pressedChanged();
 
 protected:

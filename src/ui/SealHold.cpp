@@ -100,6 +100,8 @@ void SealHold::end(bool complete)
     emit holdingChanged();
     if (complete)
         emit completed();
+    else
+        emit cancelled();
 }
 
 qint64 SealHold::handHeld(quint64 until) const

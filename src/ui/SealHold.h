@@ -64,6 +64,8 @@ public:
 signals:
     // Once per hold, when the hand has held for the whole duration.
     void completed();
+    // Once per hold that ends without completing: let go early, or the hand lost.
+    void cancelled();
     void holdingChanged();
 
 private:

@@ -30,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickStyle>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -136,6 +137,28 @@ class KeyboardCeremonyTest : public QObject
     {
         return QStringLiteral("%1, sentence %2, told: %3").arg(m_engine->phaseName()).arg(m_engine->currentSentence())
             .arg(m_reader.notices(m_stepFrom).join(QStringLiteral(" | ")));
+    }
+    // The roles and names of the dialogs, alerts and menus above an object, nearest first.
+    QStringList popupsAbove(const AtspiClient::Ref &object) const
+    {
+        QStringList found;
+        auto up = m_reader.parent(object);
+        for (int guard = 0; !up.isNull() && guard < 40; ++guard) {
+            const auto role = m_reader.role(up);
+            if (role == QLatin1String("dialog") || role == QLatin1String("alert") || role == QLatin1String("popup menu"))
+                found << role + QLatin1Char(' ') + m_reader.name(up);
+            const auto next = m_reader.parent(up);
+            if (next == up)
+                break;
+            up = next;
+        }
+        return found;
+    }
+    // Every action the object offers a reader, once.
+    bool actionsOnce(const AtspiClient::Ref &object) const
+    {
+        const auto names = m_reader.actions(object);
+        return QSet<QString>(names.cbegin(), names.cend()).size() == names.size();
     }
     bool told(const QString &start) const
     {
@@ -309,7 +332,8 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
     const auto phrase = QStringLiteral("CONDEMN %1").arg(marked);
     m_keys.tap(XKeyboard::Space);
     QTRY_VERIFY2(focusedOn(QStringLiteral("Signature: type ") + phrase, QStringLiteral("text")), qPrintable(lastSpoken()));
-    QVERIFY(m_reader.namedAncestors(focus()->source).contains(QStringLiteral("Writ of execution")));
+    // One dialog, named, around it: not a second, unnamed one.
+    QCOMPARE(popupsAbove(focus()->source), QStringList{QStringLiteral("dialog Writ of execution")});
     // Behind the modal writ, the roster's controls say they cannot be used.
     QVERIFY(!AtspiClient::has(m_reader.states(reread), AtspiClient::Sensitive));
     // The lines of the window are read, not reached: none is focusable or offers to take the focus;
@@ -320,8 +344,9 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
     for (const auto &object : m_reader.descendants(application)) {
         const auto role = m_reader.role(object);
         const auto states = m_reader.states(object);
-        if (AtspiClient::has(states, AtspiClient::Focused) && role != QLatin1String("dialog"))
+        if (AtspiClient::has(states, AtspiClient::Focused))
             ++focused;
+        QVERIFY2(actionsOnce(object), qPrintable(m_reader.name(object) + u' ' + m_reader.actions(object).join(u',')));
         if (role != QLatin1String("label"))
             continue;
         ++labels;
@@ -346,6 +371,13 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
     QCOMPARE(m_reader.value(focus()->source), 0.0);
     const auto seal = focus()->source;
     transcript(QStringLiteral("the phrase completed, Tab"));
+
+    // Let go too soon: the reader hears that the seal is not set, and what it asks.
+    m_keys.tap(XKeyboard::Space);
+    QTRY_VERIFY(told(QStringLiteral("THE AXE IS RAISED")));
+    QTRY_VERIFY(told(QStringLiteral("HOLD TO CARRY OUT THE SENTENCE")));
+    QCOMPARE(m_engine->phaseName(), QStringLiteral("roster"));
+    transcript(QStringLiteral("Space tapped on the seal"));
 
     // The hold: heard as it begins, its progress as the seal's value, its completion; then HALT.
     holdTheSeal();
@@ -389,6 +421,11 @@ void KeyboardCeremonyTest::haltDuringALongRun()
     const auto list = m_reader.parent(focus()->source);
     const auto farRows = m_reader.children(list);
     QCOMPARE(m_reader.name(farRows.value(count - 1)), QStringLiteral("600 · Condemned 600 · Choir · MARKED"));
+    // The list's scroll bar offers each of its actions once, and no focus it cannot take.
+    const auto bar = farRows.value(count + 1);
+    QCOMPARE(m_reader.role(bar), QStringLiteral("scroll bar"));
+    QVERIFY2(actionsOnce(bar) && !m_reader.actions(bar).contains(QStringLiteral("SetFocus")),
+             qPrintable(m_reader.actions(bar).join(u',')));
     transcript(QStringLiteral("Space on PRESENT CREDENTIALS"));
     m_keys.tap(XKeyboard::Tab);
     QTRY_VERIFY2(focusedOn(QStringLiteral("RE-READ THE BLOCK")), qPrintable(lastSpoken()));
@@ -430,6 +467,19 @@ void KeyboardCeremonyTest::haltDuringALongRun()
     // view), not one for every line and cell that changes.
     QVERIFY2(m_reader.mark() - runFrom < 4 * sentences, qPrintable(QString::number(m_reader.mark() - runFrom)));
     transcript(QStringLiteral("Space held on the seal; the run goes on"));
+
+    // Ctrl+Q asks first: the alert is read once, its default button focused; continuing gives the
+    // focus back to HALT, and the run goes on.
+    m_keys.tap('q', XKeyboard::Control);
+    QTRY_VERIFY2(focusedOn(QStringLiteral("HALT AND QUIT"), QStringLiteral("push button")), qPrintable(lastSpoken()));
+    QCOMPARE(popupsAbove(focus()->source), QStringList{QStringLiteral("dialog A warrant is in progress")});
+    transcript(QStringLiteral("Ctrl+Q during the run"));
+    m_keys.tap(XKeyboard::Tab);
+    QTRY_VERIFY2(focusedOn(QStringLiteral("CONTINUE THE PROCEEDINGS"), QStringLiteral("push button")), qPrintable(lastSpoken()));
+    m_keys.tap(XKeyboard::Space);
+    QTRY_VERIFY2(focusedOn(QStringLiteral("HALT"), QStringLiteral("push button")), qPrintable(lastSpoken()));
+    QCOMPARE(m_engine->phaseName(), QStringLiteral("executing"));
+    transcript(QStringLiteral("Tab, Space on CONTINUE THE PROCEEDINGS"));
 
     // Space on HALT: the run stops; the verdict takes the focus.
     m_keys.tap(XKeyboard::Space);

@@ -1,5 +1,6 @@
 #include "support/WindowHarness.h"
 
+#include "Herald.h"
 #include "RosterTexts.h"
 #include "Theme.h"
 #include "court/WarrantOffice.h"
@@ -371,6 +372,25 @@ void RosterViewTest::drawUpWaitsForAMark()
     QVERIFY(m_engine->ceremonyShown());
     // Drawing up leaves the marks as they are.
     QCOMPARE(m_engine->markedCount(), 1);
+
+    // The last mark taken off from the keyboard: a reader, who does not see the button dim, is told why.
+    m_engine->setCeremonyShown(false);
+    h.window()->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(h.window()));
+    auto *list = h.find("rosterList");
+    list->forceActiveFocus();
+    QTRY_VERIFY(list->hasActiveFocus());
+    QSignalSpy told(&Herald::shared(), &Herald::told);
+    QTest::keyClick(h.window(), Qt::Key_Space);
+    QTRY_COMPARE(m_engine->markedCount(), 0);
+    QTRY_VERIFY(!told.isEmpty());
+    QCOMPARE(told.last().at(0).toString(), QStringLiteral("Mark at least one subject."));
+    QVERIFY(!drawUp->isEnabled());
+    // Marking again tells nothing of the kind.
+    told.clear();
+    QTest::keyClick(h.window(), Qt::Key_Space);
+    QTRY_COMPARE(m_engine->markedCount(), 1);
+    QVERIFY(told.isEmpty());
 }
 
 void RosterViewTest::markBoxIsAnAccessibleCheckBox()

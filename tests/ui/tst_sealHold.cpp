@@ -88,6 +88,9 @@ void SealHoldTest::script()
         settler.waiting.push_back(std::move(done));
     });
     QSignalSpy completed(&hold, &SealHold::completed);
+    QSignalSpy cancelled(&hold, &SealHold::cancelled);
+    int ended = 0;
+    QObject::connect(&hold, &SealHold::holdingChanged, &hold, [&] { ended += hold.holding() ? 0 : 1; });
 
     const auto answer = [&](SealHold::Presence presence) {
         QVERIFY2(!settler.waiting.empty(), "nothing was asked");
@@ -137,6 +140,8 @@ void SealHoldTest::script()
             return;
     }
     QCOMPARE(completed.count(), completions);
+    // Every hold that ended either sealed or was cancelled, once: a reader hears one or the other.
+    QCOMPARE(completed.count() + cancelled.count(), ended);
     // A script that ends with the hand let go or sealed leaves no hold behind.
     if (!settler.waiting.empty() || hold.holding())
         QVERIFY2(completions == 0 || !hold.holding(), "a hold outlived its seal");

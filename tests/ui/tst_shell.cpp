@@ -23,6 +23,7 @@
 #include <QQuickStyle>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QCoroTask>
 #include <QTest>
@@ -84,6 +85,80 @@ class ShellTest : public QObject
         engine().setCeremonyShown(true);
         engine().sealCompleted();
         QCOMPARE(engine().phaseName(), QStringLiteral("executing"));
+    }
+
+    // Every object a reader can reach from the window, depth first.
+    static void gather(QAccessibleInterface *at, QList<QAccessibleInterface *> &into, int depth = 0)
+    {
+        into << at;
+        if (depth > 40)
+            return;
+        for (int i = 0; i < at->childCount(); ++i) {
+            if (auto *child = at->child(i))
+                gather(child, into, depth + 1);
+        }
+    }
+    QList<QAccessibleInterface *> reachable() const
+    {
+        QList<QAccessibleInterface *> all;
+        gather(QAccessible::queryAccessibleInterface(m_window), all);
+        return all;
+    }
+    // The objects that present a popup (a dialog, an alert, a menu), as a reader walks to them.
+    QList<QAccessibleInterface *> popups() const
+    {
+        QList<QAccessibleInterface *> found;
+        for (auto *object : reachable()) {
+            const auto role = object->role();
+            if (role == QAccessible::Dialog || role == QAccessible::AlertMessage || role == QAccessible::PopupMenu)
+                found << object;
+        }
+        return found;
+    }
+    // What a reader would be misled by in the tree as it stands: a child whose parent is not the
+    // object that lists it, more than one object focused, a popup without a name or inside another,
+    // a line that offers the focus, an action listed twice.
+    QStringList treeFaults() const
+    {
+        QStringList faults;
+        const auto all = reachable();
+        const auto describe = [](QAccessibleInterface *object) {
+            return QStringLiteral("%1 \"%2\"").arg(int(object->role())).arg(object->text(QAccessible::Name));
+        };
+        int focused = 0;
+        for (auto *object : all) {
+            for (int i = 0; i < object->childCount(); ++i) {
+                auto *child = object->child(i);
+                auto *up = child ? child->parent() : nullptr;
+                if (child && (!up || up->object() != object->object() || object->indexOfChild(child) != i))
+                    faults << QStringLiteral("%1 under %2 says its parent is %3").arg(describe(child), describe(object),
+                                                                                     up ? describe(up) : QStringLiteral("none"));
+            }
+            const auto state = object->state();
+            if (state.focused && !state.invisible) {
+                ++focused;
+                if (focused > 1)
+                    faults << QStringLiteral("also focused: ") + describe(object);
+            }
+            const auto role = object->role();
+            if (role == QAccessible::Dialog || role == QAccessible::AlertMessage || role == QAccessible::PopupMenu) {
+                if (object->text(QAccessible::Name).isEmpty())
+                    faults << QStringLiteral("unnamed popup ") + describe(object);
+                for (auto *up = object->parent(); up; up = up->parent()) {
+                    const auto outer = up->role();
+                    if (outer == QAccessible::Dialog || outer == QAccessible::AlertMessage || outer == QAccessible::PopupMenu)
+                        faults << QStringLiteral("%1 inside %2").arg(describe(object), describe(up));
+                }
+            }
+            if (role == QAccessible::StaticText && (state.focusable || object->actionInterface()))
+                faults << QStringLiteral("a line offers the focus: ") + describe(object);
+            if (auto *actions = object->actionInterface()) {
+                const auto names = actions->actionNames();
+                if (QSet<QString>(names.cbegin(), names.cend()).size() != names.size())
+                    faults << QStringLiteral("%1 lists %2").arg(describe(object), names.join(u','));
+            }
+        }
+        return faults;
     }
 
 private Q_SLOTS:
@@ -341,6 +416,65 @@ private Q_SLOTS:
         QCOMPARE(m_workspace.folders().size(), 1);
     }
 
+    // A screen reader's view of each screen and popup: nothing in the tree misleads it.
+    void theTreeMisleadsInNothing_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("popup");
+        QTest::addRow("the opening screen") << QStringLiteral("opening") << QString();
+        QTest::addRow("a long roster, a row focused") << QStringLiteral("roster") << QString();
+        QTest::addRow("the File menu") << QStringLiteral("file") << QStringLiteral("File");
+        QTest::addRow("the About box") << QStringLiteral("about") << QStringLiteral("About The Axwright");
+    }
+    void theTreeMisleadsInNothing()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, popup);
+        QAccessible::setActive(true);
+        QTRY_VERIFY(find(QStringLiteral("credentialsView")));
+        if (where != QLatin1String("opening")) {
+            QList<CondemnedTrack> tracks;
+            QSet<QString> marks;
+            for (int i = 1; i <= 60; ++i) {
+                CondemnedTrack track;
+                track.persistentID = QStringLiteral("%1").arg(i, 16, 16, QLatin1Char('0')).toUpper();
+                track.name = QStringLiteral("Song %1").arg(i);
+                track.artist = QStringLiteral("Artist");
+                tracks << track;
+                marks << track.persistentID;
+            }
+            engine().seedState(tracks, marks, std::nullopt, 0);
+            engine().setPhase(Phase::roster());
+            QTRY_VERIFY(find(QStringLiteral("rosterView")));
+            QTRY_VERIFY(find(QStringLiteral("rosterList"))->hasActiveFocus());
+        }
+        if (where == QLatin1String("file")) {
+            QTest::keyClick(m_window, Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(m_window->findChild<QObject *>(QStringLiteral("fileMenu"))->property("opened").toBool());
+            QTRY_VERIFY(find(QStringLiteral("fileViewRollsItem"))->hasActiveFocus());
+        } else if (where == QLatin1String("about")) {
+            // Help › About, from the menu bar.
+            QTest::keyClick(m_window, Qt::Key_F10);
+            QTRY_VERIFY(m_window->findChild<QObject *>(QStringLiteral("fileMenu"))->property("opened").toBool());
+            QTest::keyClick(m_window, Qt::Key_Right);
+            QTRY_VERIFY(m_window->findChild<QObject *>(QStringLiteral("helpMenu"))->property("opened").toBool());
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QTRY_VERIFY(find(QStringLiteral("aboutCloseButton")) && find(QStringLiteral("aboutCloseButton"))->hasActiveFocus());
+        }
+        QStringList named;
+        for (auto *object : popups())
+            named << object->text(QAccessible::Name);
+        QCOMPARE(named, popup.isEmpty() ? QStringList() : QStringList{popup});
+        QCOMPARE(treeFaults(), QStringList());
+        // The one focused object is the item with the keyboard's focus.
+        auto *focus = m_window->activeFocusItem();
+        QVERIFY(focus);
+        int focused = 0;
+        for (auto *object : reachable())
+            focused += object->state().focused ? 1 : 0;
+        QCOMPARE(focused, 1);
+    }
+
     void theCeremonySheetIsANamedDialog()
     {
         QAccessible::setActive(true);
@@ -353,11 +487,19 @@ private Q_SLOTS:
         QTRY_VERIFY(find(QStringLiteral("rosterView")));
         engine().setCeremonyShown(true);
         QTRY_VERIFY(find(QStringLiteral("ceremonySheet")));
-        auto *dialog = QAccessible::queryAccessibleInterface(find(QStringLiteral("ceremonySheetLoader")));
-        QVERIFY(dialog);
+        // One dialog, named, modal, holding the writ's field; the tree misleads in nothing.
+        QTRY_VERIFY(find(QStringLiteral("signatureField"))->hasActiveFocus());
+        const auto dialogs = popups();
+        QCOMPARE(dialogs.size(), 1);
+        auto *dialog = dialogs.first();
         QCOMPARE(dialog->role(), QAccessible::Dialog);
         QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Writ of execution"));
-        QVERIFY(!dialog->state().invisible);
+        QVERIFY(!dialog->state().invisible && dialog->state().modal && !dialog->state().focused);
+        QCOMPARE(dialog->parent()->object(), m_window);
+        auto *field = QAccessible::queryAccessibleInterface(find(QStringLiteral("signatureField")));
+        QVERIFY(field->state().focused);
+        QCOMPARE(field->parent()->object(), dialog->object());
+        QCOMPARE(treeFaults(), QStringList());
 
         // Behind the open sheet the roster's buttons are out of a pointer's reach, and so of a press action.
         auto *reread = QAccessible::queryAccessibleInterface(find(QStringLiteral("rereadButton")));
@@ -373,12 +515,14 @@ private Q_SLOTS:
         startPantomime(3);
         m_window->close();
         QTRY_VERIFY(alertOpen());
-        auto *content = alert()->property("contentItem").value<QQuickItem *>();
-        QVERIFY(content);
-        auto *dialog = QAccessible::queryAccessibleInterface(content);
-        QVERIFY(dialog);
+        // Read once: one dialog, named.
+        const auto dialogs = popups();
+        QCOMPARE(dialogs.size(), 1);
+        auto *dialog = dialogs.first();
         QCOMPARE(dialog->role(), QAccessible::Dialog);
         QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("A warrant is in progress"));
+        QVERIFY(dialog->state().modal);
+        QCOMPARE(treeFaults(), QStringList());
 
         // While it asks, the roster's HALT behind it takes no press action.
         auto *halt = QAccessible::queryAccessibleInterface(find(QStringLiteral("haltButton")));

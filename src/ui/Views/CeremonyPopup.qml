@@ -34,12 +34,16 @@ Popup {
         source: Qt.resolvedUrl("../CeremonySheet.qml")
         Accessible.role: Accessible.Dialog
         Accessible.name: "Writ of execution"
-        Accessible.ignored: !visible
+        // The popup's frame is the dialog a reader meets, with this role and name; not a second one.
+        Accessible.ignored: true
     }
 
     // The seal was set in this presentation.
     property bool sealed: false
-    onAboutToShow: sealed = false
+    onAboutToShow: {
+        sealed = false
+        AccessiblePopup.present(this)
+    }
     Connections {
         target: popup.sheetItem
         ignoreUnknownSignals: true
