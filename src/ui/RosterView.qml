@@ -56,11 +56,11 @@ Rectangle {
     Connections {
         target: Engine
         function onRosterChanged() { view.anchorRow = -1 }
-        // The last mark taken off in the list: DRAW UP THE WARRANT is out of reach now, and a
-        // reader, who does not see it dim, hears why.
+        // A mark given or taken off in the list: a reader hears the count the footer shows; the
+        // last one taken off, why DRAW UP THE WARRANT, which it does not see dim, is out of reach.
         function onMarkedChanged() {
-            if (Engine.markedCount === 0 && list.activeFocus && !view.executing)
-                Herald.tell(view.drawUpRefusal)
+            if (list.activeFocus && !view.executing)
+                Herald.tell(Engine.markedCount === 0 ? view.drawUpRefusal : RosterTexts.markedLine(Engine.markedCount))
         }
     }
     function toggleFrom(row, extend) {

@@ -374,6 +374,7 @@ void RosterViewTest::drawUpWaitsForAMark()
     QCOMPARE(m_engine->markedCount(), 1);
 
     // The last mark taken off from the keyboard: a reader, who does not see the button dim, is told why.
+    Herald::shared().hush();
     m_engine->setCeremonyShown(false);
     h.window()->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(h.window()));
@@ -383,14 +384,15 @@ void RosterViewTest::drawUpWaitsForAMark()
     QSignalSpy told(&Herald::shared(), &Herald::told);
     QTest::keyClick(h.window(), Qt::Key_Space);
     QTRY_COMPARE(m_engine->markedCount(), 0);
-    QTRY_VERIFY(!told.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 4 * Herald::politeGap());
     QCOMPARE(told.last().at(0).toString(), QStringLiteral("Mark at least one subject."));
     QVERIFY(!drawUp->isEnabled());
-    // Marking again tells nothing of the kind.
+    // Marked again: the count, as the footer shows it (politely, after the last line's gap).
     told.clear();
     QTest::keyClick(h.window(), Qt::Key_Space);
     QTRY_COMPARE(m_engine->markedCount(), 1);
-    QVERIFY(told.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 4 * Herald::politeGap());
+    QCOMPARE(told.last().at(0).toString(), QStringLiteral("1 MARKED FOR EXECUTION"));
 }
 
 void RosterViewTest::markBoxIsAnAccessibleCheckBox()
