@@ -423,8 +423,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("popup");
         QTest::addRow("the opening screen") << QStringLiteral("opening") << QString();
         QTest::addRow("a long roster, a row focused") << QStringLiteral("roster") << QString();
+        QTest::addRow("pairing, the code field focused") << QStringLiteral("pairing") << QString();
         QTest::addRow("the File menu") << QStringLiteral("file") << QStringLiteral("File");
         QTest::addRow("the About box") << QStringLiteral("about") << QStringLiteral("About The Axwright");
+        QTest::addRow("the aftermath, the verdict focused") << QStringLiteral("aftermath") << QString();
     }
     void theTreeMisleadsInNothing()
     {
@@ -448,7 +450,13 @@ private Q_SLOTS:
             QTRY_VERIFY(find(QStringLiteral("rosterView")));
             QTRY_VERIFY(find(QStringLiteral("rosterList"))->hasActiveFocus());
         }
-        if (where == QLatin1String("file")) {
+        if (where == QLatin1String("pairing")) {
+            click(find(QStringLiteral("pairOffer")));
+            QTRY_VERIFY(find(QStringLiteral("codeField")) && find(QStringLiteral("codeField"))->hasActiveFocus());
+        } else if (where == QLatin1String("aftermath")) {
+            engine().setPhase(Phase::aftermath(false));
+            QTRY_VERIFY(find(QStringLiteral("verdict")) && find(QStringLiteral("verdict"))->hasActiveFocus());
+        } else if (where == QLatin1String("file")) {
             QTest::keyClick(m_window, Qt::Key_F, Qt::AltModifier);
             QTRY_VERIFY(m_window->findChild<QObject *>(QStringLiteral("fileMenu"))->property("opened").toBool());
             QTRY_VERIFY(find(QStringLiteral("fileViewRollsItem"))->hasActiveFocus());
