@@ -559,6 +559,51 @@ private:
     QPointer<QQuickItem> m_bar;
 };
 
+// A bar that shows how far something has got (the run's): its value is the "percent" it declares
+// (which, like a control's "usable", says from the start what the item is), renewed at the pace the
+// office tells the reader of it. Qt Quick 6.4 gives a plain
+// item with the progress bar's role no value at all.
+class ProgressInterface final : public QAccessibleInterface, public QAccessibleValueInterface
+{
+public:
+    explicit ProgressInterface(QQuickItem *bar) : m_bar(bar) {}
+
+    [[nodiscard]] bool isValid() const override { return !m_bar.isNull(); }
+    [[nodiscard]] QObject *object() const override { return m_bar; }
+    [[nodiscard]] QWindow *window() const override { return m_bar ? m_bar->window() : nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_bar); }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_bar, kind); }
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override { return screenRect(m_bar); }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ProgressBar; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_bar)
+            return state;
+        state.invisible = !m_bar->isVisible() || !m_bar->window() || !m_bar->window()->isVisible();
+        state.readOnly = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+    }
+
+    [[nodiscard]] QVariant currentValue() const override { return m_bar ? m_bar->property("percent").toDouble() : 0.0; }
+    void setCurrentValue(const QVariant &) override {}
+    [[nodiscard]] QVariant maximumValue() const override { return 100.0; }
+    [[nodiscard]] QVariant minimumValue() const override { return 0.0; }
+    [[nodiscard]] QVariant minimumStepSize() const override { return 0.0; }
+
+private:
+    QPointer<QQuickItem> m_bar;
+};
+
 // A popup's frame stands in the tree for the popup itself: the one dialog, alert or menu a reader
 // meets, with the role and name its content declares (the content, ignored, is not a second one
 // inside it). Qt Quick 6.4 shows an unnamed dialog around the named one, both focused. The frame is
@@ -679,6 +724,8 @@ QAccessibleInterface *controlFactory(const QString &, QObject *object)
         return new ListInterface(item);
     if (isLabel(item))
         return new LabelInterface(item);
+    if (item->metaObject()->indexOfProperty("percent") >= 0)
+        return new ProgressInterface(item);
     if (!isControl(item))
         return nullptr;
     return new ControlInterface(item);

@@ -117,6 +117,8 @@ void Herald::hush()
     m_wait.stop();
     m_hasPending = false;
     m_pending.clear();
+    // What is told next speaks of something new: it does not wait out the gap of what was hushed.
+    m_politeAt = -1;
 }
 
 void Herald::valueChanged(QObject *control, double value)

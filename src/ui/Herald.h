@@ -36,7 +36,7 @@ public:
     // Tells the line unless another was told within the polite gap; then it waits for the gap's
     // end, and a newer polite line replaces it.
     Q_INVOKABLE void tell(const QString &line);
-    // Drops a polite line still waiting (the run it spoke of is over).
+    // Drops a polite line still waiting (what it spoke of is over); the next polite line goes at once.
     Q_INVOKABLE void hush();
     // Tells assistive technology that the control's value (its progress) is now this.
     Q_INVOKABLE void valueChanged(QObject *control, double value);

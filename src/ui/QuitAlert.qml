@@ -24,7 +24,9 @@ Popup {
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
     onAboutToShow: AccessiblePopup.present(this)
     // The default button has the focus, as on the desktop's own alerts: a reader hears it first.
-    onOpened: haltAndQuitButton.forceActiveFocus(Qt.PopupFocusReason)
+    onOpened: if (defaultButton) defaultButton.forceActiveFocus(Qt.PopupFocusReason)
+    // HALT AND QUIT, told by itself (the content is made late).
+    property Item defaultButton: null
 
     Shortcut {
         // Escape, which the standard Cancel key binds first on every desktop (a Shortcut takes only the first).
@@ -75,11 +77,11 @@ Popup {
             onImplicitWidthChanged: quitAlert.buttonsWidth = implicitWidth
             Component.onCompleted: quitAlert.buttonsWidth = implicitWidth
             AxwrightButton {
-                id: haltAndQuitButton
                 objectName: "haltAndQuitButton"
                 title: "HALT AND QUIT"
                 kind: AxwrightButton.Primary
                 focus: true
+                Component.onCompleted: quitAlert.defaultButton = this
                 onClicked: quitAlert.haltAndQuit()
             }
             AxwrightButton {

@@ -29,17 +29,21 @@ Rectangle {
     Connections {
         target: Herald
         function onTold() {
-            if (view.executing)
-                view.heardRunLine = RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+            if (!view.executing)
+                return
+            view.heardRunLine = RosterTexts.runLine(Engine.currentSentence, Engine.markedTrackCount)
+            runBar.percent = Math.round(progress.fraction * 100)
+            Herald.valueChanged(runBar, runBar.percent)
         }
     }
 
     // The seal's completion gives the focus to HALT, once the writ has closed and handed it back.
+    // A run's lines speak of the run alone: what waited of the marks goes, and the run's first line
+    // goes at once; at its end, what waited of it goes.
     onExecutingChanged: {
+        Herald.hush()
         if (executing)
             Qt.callLater(view.focusHalt) // qmllint disable type
-        else
-            Herald.hush()
     }
     // A summary still waiting speaks of a run this screen no longer shows.
     Component.onDestruction: Herald.hush()
@@ -406,7 +410,10 @@ Rectangle {
             // How far the run has got: a thin blood bar on iron across the footer, in the space
             // above its line, so the roster does not move when the run begins.
             Rectangle {
+                id: runBar
                 objectName: "runBar"
+                // How far the run has got, in percent, as assistive technology reads it.
+                property real percent: 0
                 visible: view.executing
                 y: -9
                 width: parent.width

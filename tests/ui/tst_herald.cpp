@@ -78,6 +78,18 @@ private slots:
         QCOMPARE(told.at(1).at(0).toString(), QStringLiteral("after"));
     }
 
+    // A run begins: its first line does not wait out the gap of the marks told just before.
+    void afterAHushThePoliteLineGoesAtOnce()
+    {
+        auto &herald = Herald::shared();
+        QSignalSpy told(&herald, &Herald::told);
+        herald.tell(QStringLiteral("2 MARKED FOR EXECUTION"));
+        herald.hush();
+        herald.tell(QStringLiteral("CARRYING OUT SENTENCE 1 OF 2"));
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(herald.lastLine(), QStringLiteral("CARRYING OUT SENTENCE 1 OF 2"));
+    }
+
 private:
     std::shared_ptr<qint64> m_clock = std::make_shared<qint64>(0);
 };

@@ -526,6 +526,14 @@ void RosterViewTest::runStates()
 
     QTRY_COMPARE(h.find("rosterTitle")->property("text").toString(), QStringLiteral("THE SENTENCE IS BEING CARRIED OUT"));
     QCOMPARE(h.find("runLine")->property("text").toString(), QStringLiteral("CARRYING OUT SENTENCE 3 OF 7"));
+    // The run's bar reads as a progress bar, in percent of how far the bar has filled, renewed as
+    // the run is told.
+    auto *runBar = QAccessible::queryAccessibleInterface(h.find("runBar"));
+    QVERIFY(runBar && runBar->role() == QAccessible::ProgressBar && runBar->valueInterface());
+    const auto filled = [&] { return qRound(100 * h.find("runBarFill")->width() / h.find("runBar")->width()); };
+    QTRY_VERIFY(filled() > 0);
+    QTRY_COMPARE(qRound(runBar->valueInterface()->currentValue().toDouble()), filled());
+    QCOMPARE(runBar->valueInterface()->maximumValue().toDouble(), 100.0);
     QVERIFY(h.find("runLine")->isVisible());
     QCOMPARE(colorOf(h.find("runLine")), Theme::blood());
     QVERIFY(h.find("haltButton")->isVisible());
