@@ -133,30 +133,42 @@ bool behindAModalPopup(const QQuickItem *item)
     return false;
 }
 
-class ControlInterface final : public QAccessibleInterface,
-                               public QAccessibleActionInterface,
-                               public QAccessibleValueInterface
+// An office item a reader meets as one object with nothing inside it: a control, a line, a bar.
+// Its name and description are those it declares; it sits under the nearest object a reader meets.
+class LeafInterface : public QAccessibleInterface
 {
 public:
-    explicit ControlInterface(QQuickItem *item) : m_item(item) {}
+    explicit LeafInterface(QQuickItem *item) : m_item(item) {}
 
     [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
     [[nodiscard]] QObject *object() const override { return m_item; }
     [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
-
-    // A control is a leaf: its label is part of its name, not a child of its own.
+    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_item); }
     [[nodiscard]] QAccessibleInterface *focusChild() const override { return nullptr; }
     [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-
-    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_item); }
-
     [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_item, kind); }
     void setText(QAccessible::Text, const QString &) override {}
-
     [[nodiscard]] QRect rect() const override { return screenRect(m_item); }
+
+protected:
+    // Neither the item nor its window is hidden.
+    [[nodiscard]] bool inShownWindow() const
+    {
+        return m_item && m_item->isVisible() && m_item->window() && m_item->window()->isVisible();
+    }
+
+    QPointer<QQuickItem> m_item;
+};
+
+class ControlInterface final : public LeafInterface,
+                               public QAccessibleActionInterface,
+                               public QAccessibleValueInterface
+{
+public:
+    explicit ControlInterface(QQuickItem *item) : LeafInterface(item) {}
 
     [[nodiscard]] QAccessible::Role role() const override
     {
@@ -239,10 +251,7 @@ private:
     {
         return m_item && m_item->metaObject()->indexOfProperty("progress") >= 0;
     }
-    [[nodiscard]] bool shown() const
-    {
-        return m_item->window() && m_item->window()->isVisible() && m_item->isVisible() && m_item->opacity() > 0;
-    }
+    [[nodiscard]] bool shown() const { return inShownWindow() && m_item->opacity() > 0; }
     [[nodiscard]] bool usable() const
     {
         if (!m_item || !attachedOf(m_item) || !shown() || !m_item->isEnabled() || behindAModalPopup(m_item))
@@ -250,7 +259,6 @@ private:
         return !declaresUsable(m_item) || m_item->property("usable").toBool();
     }
 
-    QPointer<QQuickItem> m_item;
 };
 
 // The roster's list, as a reader's list: every row of the model is a child (rows not made yet
@@ -438,22 +446,12 @@ QString PendingRowInterface::text(QAccessible::Text kind) const
 // A line of text the office shows (its captions and body text): read, with its text for a reader's
 // review, but never reached: Qt Quick 6.4 reports every such line focusable, with an action that
 // focuses it, which a reader then offers as if it were a control.
-class LabelInterface final : public QAccessibleInterface, public QAccessibleTextInterface
+class LabelInterface final : public LeafInterface, public QAccessibleTextInterface
 {
 public:
-    explicit LabelInterface(QQuickItem *item) : m_item(item) {}
+    explicit LabelInterface(QQuickItem *item) : LeafInterface(item) {}
+    using LeafInterface::text;
 
-    [[nodiscard]] bool isValid() const override { return !m_item.isNull(); }
-    [[nodiscard]] QObject *object() const override { return m_item; }
-    [[nodiscard]] QWindow *window() const override { return m_item ? m_item->window() : nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_item); }
-    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
-    [[nodiscard]] int childCount() const override { return 0; }
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_item, kind); }
-    void setText(QAccessible::Text, const QString &) override {}
-    [[nodiscard]] QRect rect() const override { return screenRect(m_item); }
     [[nodiscard]] QAccessible::Role role() const override
     {
         const auto role = m_item ? roleOf(attachedOf(m_item)) : QAccessible::NoRole;
@@ -467,7 +465,7 @@ public:
         // Only a line the office itself gives the focus to (the verdict) says it can take it.
         state.focusable = flag(attachedOf(m_item), "focusable");
         state.focused = m_item->window() && m_item->window()->activeFocusItem() == m_item;
-        state.invisible = !m_item->isVisible() || !m_item->window() || !m_item->window()->isVisible();
+        state.invisible = !inShownWindow();
         state.readOnly = true;
         return state;
     }
@@ -498,37 +496,24 @@ public:
 
 private:
     [[nodiscard]] QString line() const { return text(QAccessible::Name); }
-
-    QPointer<QQuickItem> m_item;
 };
 
 // A scroll bar, as a reader's scroll bar: where it stands as its value, which moves it as a
 // pointer dragging the handle would, and the increase and decrease the bridge makes of a value,
 // once. Qt Quick 6.4 lists its actions twice and offers to focus a bar that takes no focus.
-class ScrollBarInterface final : public QAccessibleInterface, public QAccessibleValueInterface
+class ScrollBarInterface final : public LeafInterface, public QAccessibleValueInterface
 {
 public:
-    explicit ScrollBarInterface(QQuickItem *bar) : m_bar(bar) {}
+    explicit ScrollBarInterface(QQuickItem *bar) : LeafInterface(bar) {}
 
-    [[nodiscard]] bool isValid() const override { return !m_bar.isNull(); }
-    [[nodiscard]] QObject *object() const override { return m_bar; }
-    [[nodiscard]] QWindow *window() const override { return m_bar ? m_bar->window() : nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_bar); }
-    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
-    [[nodiscard]] int childCount() const override { return 0; }
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_bar, kind); }
-    void setText(QAccessible::Text, const QString &) override {}
-    [[nodiscard]] QRect rect() const override { return screenRect(m_bar); }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ScrollBar; }
     [[nodiscard]] QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!m_bar)
+        if (!m_item)
             return state;
-        state.invisible = !m_bar->isVisible() || !m_bar->window() || !m_bar->window()->isVisible();
-        state.disabled = !m_bar->isEnabled() || behindAModalPopup(m_bar);
+        state.invisible = !inShownWindow();
+        state.disabled = !m_item->isEnabled() || behindAModalPopup(m_item);
         return state;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -536,56 +521,44 @@ public:
         return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
     }
 
-    [[nodiscard]] QVariant currentValue() const override { return m_bar ? m_bar->property("position") : QVariant(); }
+    [[nodiscard]] QVariant currentValue() const override { return m_item ? m_item->property("position") : QVariant(); }
     void setCurrentValue(const QVariant &value) override
     {
-        if (!m_bar || !m_bar->isVisible() || !m_bar->isEnabled() || behindAModalPopup(m_bar))
+        if (!m_item || !m_item->isVisible() || !m_item->isEnabled() || behindAModalPopup(m_item))
             return;
         const double top = maximumValue().toDouble();
-        m_bar->setProperty("position", std::clamp(value.toDouble(), 0.0, top));
+        m_item->setProperty("position", std::clamp(value.toDouble(), 0.0, top));
     }
     [[nodiscard]] QVariant maximumValue() const override
     {
-        return m_bar ? std::max(0.0, 1.0 - m_bar->property("size").toDouble()) : 0.0;
+        return m_item ? std::max(0.0, 1.0 - m_item->property("size").toDouble()) : 0.0;
     }
     [[nodiscard]] QVariant minimumValue() const override { return 0.0; }
     // A page of the list, as a click on the bar's track moves it.
     [[nodiscard]] QVariant minimumStepSize() const override
     {
-        return m_bar ? m_bar->property("size").toDouble() : 0.0;
+        return m_item ? m_item->property("size").toDouble() : 0.0;
     }
 
 private:
-    QPointer<QQuickItem> m_bar;
 };
 
 // A bar that shows how far something has got (the run's): its value is the "percent" it declares
 // (which, like a control's "usable", says from the start what the item is), renewed at the pace the
-// office tells the reader of it. Qt Quick 6.4 gives a plain
-// item with the progress bar's role no value at all.
-class ProgressInterface final : public QAccessibleInterface, public QAccessibleValueInterface
+// office tells the reader of it. Qt Quick 6.4 gives a plain item with the progress bar's role no
+// value at all.
+class ProgressInterface final : public LeafInterface, public QAccessibleValueInterface
 {
 public:
-    explicit ProgressInterface(QQuickItem *bar) : m_bar(bar) {}
+    explicit ProgressInterface(QQuickItem *bar) : LeafInterface(bar) {}
 
-    [[nodiscard]] bool isValid() const override { return !m_bar.isNull(); }
-    [[nodiscard]] QObject *object() const override { return m_bar; }
-    [[nodiscard]] QWindow *window() const override { return m_bar ? m_bar->window() : nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override { return accessibleParent(m_bar); }
-    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
-    [[nodiscard]] int childCount() const override { return 0; }
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    [[nodiscard]] QString text(QAccessible::Text kind) const override { return declaredText(m_bar, kind); }
-    void setText(QAccessible::Text, const QString &) override {}
-    [[nodiscard]] QRect rect() const override { return screenRect(m_bar); }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ProgressBar; }
     [[nodiscard]] QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!m_bar)
+        if (!m_item)
             return state;
-        state.invisible = !m_bar->isVisible() || !m_bar->window() || !m_bar->window()->isVisible();
+        state.invisible = !inShownWindow();
         state.readOnly = true;
         return state;
     }
@@ -594,14 +567,13 @@ public:
         return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
     }
 
-    [[nodiscard]] QVariant currentValue() const override { return m_bar ? m_bar->property("percent").toDouble() : 0.0; }
+    [[nodiscard]] QVariant currentValue() const override { return m_item ? m_item->property("percent").toDouble() : 0.0; }
     void setCurrentValue(const QVariant &) override {}
     [[nodiscard]] QVariant maximumValue() const override { return 100.0; }
     [[nodiscard]] QVariant minimumValue() const override { return 0.0; }
     [[nodiscard]] QVariant minimumStepSize() const override { return 0.0; }
 
 private:
-    QPointer<QQuickItem> m_bar;
 };
 
 // A popup's frame stands in the tree for the popup itself: the one dialog, alert or menu a reader
