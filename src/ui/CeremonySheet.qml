@@ -224,9 +224,10 @@ Rectangle {
             }
             background: Item {}
             onClicked: sheet.stayTheHand()
-            // Return and Enter as Space, like the office's other buttons; a held key clicks once.
-            Keys.onPressed: event => { if (event.isAutoRepeat) event.accepted = true }
-            Keys.onReleased: event => { if (event.isAutoRepeat) event.accepted = true }
+            // Return and Enter as Space, like the office's other buttons; a held key clicks once,
+            // and a held Tab goes on moving the focus.
+            Keys.onPressed: event => { if (event.key === Qt.Key_Space && event.isAutoRepeat) event.accepted = true }
+            Keys.onReleased: event => { if (event.key === Qt.Key_Space && event.isAutoRepeat) event.accepted = true }
             Keys.onReturnPressed: event => stay.pressFromKeyboard(event)
             Keys.onEnterPressed: event => stay.pressFromKeyboard(event)
             function pressFromKeyboard(event) {

@@ -43,12 +43,16 @@ T.Button {
     // Only what a pointer could do: a hidden or disabled button is out of reach of the keyboard
     // and of assistive technology too, and a hidden one is not shown to it at all.
     readonly property bool usable: visible && enabled
-    // A held key's repeats are no further presses: the button, like the pointer's, clicks once.
-    // A Space held down before the button took the focus (still held on the seal when HALT takes
-    // the focus) reaches it only as repeats and a release: its release does not press it either.
-    Keys.onPressed: event => { if (!button.usable || event.isAutoRepeat) event.accepted = true }
+    // A held key's repeats are no further presses: the button, like the pointer's, clicks once
+    // (Return's and Enter's repeats are refused below). A held Tab goes on moving the focus, as on
+    // the desktop. A Space held down before the button took the focus (still held on the seal when
+    // HALT takes the focus) reaches it only as repeats and a release: its release does not press it.
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space && (!button.usable || event.isAutoRepeat))
+            event.accepted = true
+    }
     Keys.onReleased: event => {
-        if (!button.usable || event.isAutoRepeat || (event.key === Qt.Key_Space && !button.down))
+        if (event.key === Qt.Key_Space && (!button.usable || event.isAutoRepeat || !button.down))
             event.accepted = true
     }
     // Return and Enter press a focused button as Space does, as the desktop's own buttons do.

@@ -39,7 +39,9 @@ class ButtonKeysTest : public QObject
 
     void send(QEvent::Type type, Qt::Key key, bool autoRepeat, quint64 timestamp)
     {
-        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+                             : key == Qt::Key_Tab ? QStringLiteral("\t")
+                                                  : QStringLiteral("\r");
         QKeyEvent event(type, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, text, autoRepeat);
         event.setTimestamp(timestamp);
         QCoreApplication::sendEvent(m_harness->window(), &event);
@@ -102,6 +104,27 @@ private Q_SLOTS:
             if (button != QLatin1String(other))
                 QCOMPARE(m_harness->find(QString::fromLatin1(other))->property("presses").toInt(), 0);
         }
+    }
+
+    // Tab held: each of its repeats moves the focus on, past every kind of button, as on the
+    // desktop; only the keys that press a button are pressed once however long they are held.
+    void aHeldTabMovesOnFromEveryButton()
+    {
+        auto *first = m_harness->find(QStringLiteral("primary"));
+        first->forceActiveFocus();
+        QVERIFY(first->hasActiveFocus());
+        QStringList visited;
+        quint64 at = 1000;
+        send(QEvent::KeyPress, Qt::Key_Tab, false, at);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            visited << m_harness->window()->activeFocusItem()->objectName();
+            at += 40;
+            send(QEvent::KeyRelease, Qt::Key_Tab, true, at);
+            send(QEvent::KeyPress, Qt::Key_Tab, true, at);
+        }
+        visited << m_harness->window()->activeFocusItem()->objectName();
+        send(QEvent::KeyRelease, Qt::Key_Tab, false, at + 40);
+        QCOMPARE(visited, (QStringList{"secondary", "quiet", "seal", "primary"}));
     }
 };
 
