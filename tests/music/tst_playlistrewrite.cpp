@@ -112,6 +112,33 @@ private Q_SLOTS:
         QCOMPARE(contents(m_path), three.without({1}) + "Edit.ogg\n");
     }
 
+    // Another program holds The Block open to write to it and writes only after the rewrite was
+    // tried: its line ends up in the playlist, never in the old file put aside.
+    void aWriterWithThePlaylistOpenIsNotLost()
+    {
+        QVERIFY(writeBytes(m_path, playlistOf(3)));
+        {
+            const int probe = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+            const bool leases = ::fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+            ::fcntl(probe, F_SETLEASE, F_UNLCK);
+            ::close(probe);
+            if (!leases)
+                QSKIP("this file system gives no leases");
+        }
+        const int writer = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        const auto trackOne = [](const Playlist::Entry &entry) { return entry.location == QLatin1String("Track 1.ogg"); };
+        const auto whileOpen = PlaylistRewrite(m_path, 2).remove(trackOne);
+        QVERIFY(!whileOpen);
+        QVERIFY2(whileOpen.error().contains(QStringLiteral("kept changing")), qPrintable(whileOpen.error()));
+        QCOMPARE(contents(m_path), playlistOf(3));
+        QCOMPARE(::write(writer, "Edit.ogg\n", 9), ssize_t(9));
+        ::close(writer);
+        QVERIFY(PlaylistRewrite(m_path).remove(trackOne));
+        const Playlist three = Playlist::parse(playlistOf(3), QStringLiteral("The Block.m3u8"));
+        QCOMPARE(contents(m_path), three.without({1}) + "Edit.ogg\n");
+    }
+
     // A playlist that keeps changing is left as it is, with the reason.
     void aPlaylistThatKeepsChangingIsLeft()
     {

@@ -7,7 +7,11 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -48,6 +52,58 @@ bool unchanged(const struct stat &now, const struct stat &read)
 {
     return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size && sameTime(now.st_ctim, read.st_ctim);
 }
+
+// A lease is asked about, never told: the signal the kernel sends on a break must not end the office.
+void ignoreLeaseBreakSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            return;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGIO, &ignore, nullptr);
+    });
+}
+
+// A read lease on the playlist as it was read. It cannot be had while another program has the
+// file open for writing, and another program's open for writing breaks it (the opener waits until
+// it is given up). So a writer that could still put its bytes into the file about to be replaced
+// is seen before the old file goes. Where no lease is to be had (a file system without them, a file
+// that is not the user's), the checks of size and times stand alone.
+class ReadLease
+{
+public:
+    explicit ReadLease(int fd) : m_fd(fd)
+    {
+        ignoreLeaseBreakSignals();
+        if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+            m_held = true;
+            ::fcntl(fd, F_SETOWN, 0);
+        } else {
+            m_busy = errno == EAGAIN || errno == EBUSY;
+        }
+    }
+    ~ReadLease()
+    {
+        if (m_held)
+            ::fcntl(m_fd, F_SETLEASE, F_UNLCK);
+    }
+    ReadLease(const ReadLease &) = delete;
+    ReadLease &operator=(const ReadLease &) = delete;
+
+    // Another program has the file open for writing.
+    [[nodiscard]] bool busy() const { return m_busy; }
+    // Another program opened the file for writing since the lease was taken.
+    [[nodiscard]] bool broken() const { return m_held && ::fcntl(m_fd, F_GETLEASE) != F_RDLCK; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+    bool m_busy = false;
+};
 
 } // namespace
 
@@ -115,6 +171,14 @@ PlaylistRewrite::Attempt PlaylistRewrite::attempt(int folder, const QByteArray &
     if (m_beforeSwap)
         m_beforeSwap(number);
 
+    // Held until the old file is gone or back: an open for writing meanwhile waits, and is seen.
+    const ReadLease lease(read.get());
+    if (lease.busy()) {
+        discard();
+        // Another program is writing it: given a moment before the next attempt.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * number));
+        return Attempt::Changed;
+    }
     struct stat now;
     if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !unchanged(now, before)) {
         discard();
@@ -140,8 +204,10 @@ PlaylistRewrite::Attempt PlaylistRewrite::attempt(int folder, const QByteArray &
     struct stat old;
     struct stat grown;
     if (::fstatat(folder, temporary.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 || old.st_ino != before.st_ino
-        || ::fstat(read.get(), &grown) != 0 || grown.st_size != before.st_size || !sameTime(grown.st_mtim, before.st_mtim)) {
-        // Another program's file came in at the last moment: it goes back, and all is tried again.
+        || ::fstat(read.get(), &grown) != 0 || grown.st_size != before.st_size || !sameTime(grown.st_mtim, before.st_mtim)
+        || lease.broken()) {
+        // Another program's file came in at the last moment, or another program opened the old one
+        // to write to it: the old file goes back under its name, and all is tried again.
         ::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE);
         discard();
         ::fsync(folder);
