@@ -39,6 +39,17 @@ QString fileOf(int i)
     return QStringLiteral("Artist %1/Album %2/%3 Track %4.wav").arg(i / 40).arg(i / 10).arg(i % 10 + 1, 2, 10, QLatin1Char('0')).arg(i);
 }
 
+// The Block of a folder just made, written and, with the files before it, put on disk now, so that
+// no case pays for it later.
+void writeTheBlock(const QString &folder, const QByteArray &playlist)
+{
+    QFile file(folder + QStringLiteral("/The Block.m3u8"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(playlist) != playlist.size())
+        qFatal("could not write The Block");
+    file.close();
+    ::sync();
+}
+
 // A folder of tagged files of one second of silence, every one in The Block in order. Made once
 // per run of the benchmarks, in a home of its own so that strikes fill a Trash of its own.
 struct LargeFolder
@@ -63,12 +74,7 @@ struct LargeFolder
             paths.append(path);
             playlist += "#EXTINF:1,Artist - Track\n" + inside.toUtf8() + '\n';
         }
-        QFile file(folder + QStringLiteral("/The Block.m3u8"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(playlist) != playlist.size())
-            qFatal("could not write The Block");
-        file.close();
-        // The files just written are put on disk now, so that neither case pays for it later.
-        ::sync();
+        writeTheBlock(folder, playlist);
     }
 };
 
@@ -192,11 +198,7 @@ struct RunFolder
             if (i < runStrikes || i >= 2 * runStrikes)
                 playlist += "#EXTINF:1,Artist - Track\n" + inside.toUtf8() + '\n';
         }
-        QFile file(folder + QStringLiteral("/The Block.m3u8"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(playlist) != playlist.size())
-            qFatal("could not write The Block");
-        file.close();
-        ::sync();
+        writeTheBlock(folder, playlist);
     }
 };
 

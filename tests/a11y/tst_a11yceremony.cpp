@@ -6,7 +6,7 @@
 #include "support/WindowHarness.h"
 
 #include "AtspiClient.h"
-#include "XKeyboard.h"
+#include "support/XKeyboard.h"
 
 #include "AppShell.h"
 #include "Herald.h"
@@ -15,6 +15,7 @@
 #include "court/WarrantOffice.h"
 #include "engine/ExecutionEngine.h"
 #include "demo/DemoFlag.h"
+#include "support/CourtTexts.h"
 #include "support/StandInLibrary.h"
 #include "support/StandInHosts.h"
 #include "support/TestCourt.h"
@@ -26,34 +27,9 @@
 #include <QElapsedTimer>
 #include <QCoroTask>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQuickStyle>
 #include <QSet>
 #include <QTest>
-
-namespace {
-
-const QByteArray claimPath = QByteArrayLiteral("/v1/warrant/claim");
-const QByteArray warrantPath = QByteArrayLiteral("/v1/warrant");
-const QByteArray servedPath = QByteArrayLiteral("/v1/warrant/served");
-
-QByteArray warrantBody(const QList<std::pair<QString, QString>> &subjects)
-{
-    QJsonArray list;
-    int catalog = 1000;
-    for (const auto &[name, artist] : subjects) {
-        list.append(QJsonObject{{QStringLiteral("catalogID"), QString::number(++catalog)},
-                                {QStringLiteral("name"), name},
-                                {QStringLiteral("artist"), artist}});
-    }
-    const QJsonObject warrant{{QStringLiteral("issuedAt"), 1772875800000.0}, {QStringLiteral("subjects"), list},
-                              {QStringLiteral("servedAt"), 0}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("warrant"), warrant}}).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
 
 class KeyboardCeremonyTest : public QObject
 {
@@ -244,7 +220,7 @@ void KeyboardCeremonyTest::aSentenceCarriedOutByKeyboard()
                                         {"Last Rites", "Ossuary", "Bone Chapel", 2004, 185},
                                         {"Black Veil", "Widow", "Mourning Dress", std::nullopt, std::nullopt}}));
     m_court->enqueue(claimPath, TestCourt::Answer::json(200, QByteArrayLiteral("{\"token\":\"a11y-token-1\"}")));
-    m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody({{"Last Rites", "Ossuary"},
+    m_court->setDefault(fetchPath, TestCourt::Answer::json(200, warrantBody(1772875800000.0, {{"Last Rites", "Ossuary"},
                                                                               {"The Lost Chord", "Nobody Known"}})));
     openOffice();
     if (QTest::currentTestFailed())

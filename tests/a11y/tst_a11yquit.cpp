@@ -3,7 +3,7 @@
 // keyboard.
 
 #include "AtspiClient.h"
-#include "XKeyboard.h"
+#include "support/XKeyboard.h"
 #include "support/StandInLibrary.h"
 #include "support/TestHome.h"
 

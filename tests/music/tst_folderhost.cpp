@@ -3,6 +3,7 @@
 #include "music/folder/MusicFolder.h"
 #include "music/folder/Playlist.h"
 #include "music/folder/SampleFolder.h"
+#include "support/FileBytes.h"
 #include "support/HostAnswers.h"
 #include "support/TestHome.h"
 #include "support/TrashRecord.h"
@@ -30,20 +31,6 @@ using Outcome = HostAnswers::Outcome;
 Q_DECLARE_METATYPE(Outcome)
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 QString trashFiles()
 {

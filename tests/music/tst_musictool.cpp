@@ -1,6 +1,7 @@
 #include "music/folder/FolderHost.h"
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
+#include "support/FileBytes.h"
 #include "support/HostAnswers.h"
 #include "support/TestHome.h"
 
@@ -23,18 +24,6 @@ struct Run
     QString out;
     QString err;
 };
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // A field as list prints it, read back.
 QString unescaped(const QString &field)

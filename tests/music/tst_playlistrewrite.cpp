@@ -1,5 +1,6 @@
 #include "music/folder/BlockRemovals.h"
 #include "music/folder/PlaylistRewrite.h"
+#include "support/FileBytes.h"
 #include "support/ScratchMount.h"
 #include "support/TestHome.h"
 
@@ -16,18 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // Another program's edits: lines appended in place, or the file replaced by a new one with a
 // line more, as an editor saves.

@@ -1,6 +1,7 @@
 #include "music/standin/MusicLibrary.h"
 #include "music/standin/StandInHost.h"
 #include "music/standin/TextPool.h"
+#include "support/FileBytes.h"
 #include "support/HostAnswers.h"
 #include "support/StandInHosts.h"
 #include "support/TestHome.h"
@@ -38,14 +39,6 @@ QStringList idsOf(const QList<LibraryTrack> &tracks)
 std::string_view view(const QByteArray &bytes)
 {
     return std::string_view(bytes.constData(), size_t(bytes.size()));
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
 }
 
 // Runs SQL on a plain connection of the test's own, outside the library's code.

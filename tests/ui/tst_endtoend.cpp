@@ -4,6 +4,7 @@
 // report the court receives; then a run with a renamed and a locked subject, and their retry; and
 // once more on a music folder of real files, whose struck go to the Trash.
 
+#include "support/CourtTexts.h"
 #include "support/WindowHarness.h"
 
 #include "EndToEndRoll.h"
@@ -47,28 +48,10 @@ namespace {
 // half an hour off any whole-hour zone, and far from UTC.
 constexpr char timeZone[] = "Asia/Kolkata";
 
-const QByteArray claimPath = QByteArrayLiteral("/v1/warrant/claim");
-const QByteArray warrantPath = QByteArrayLiteral("/v1/warrant");
-const QByteArray servedPath = QByteArrayLiteral("/v1/warrant/served");
 const QByteArray manifestPath = QByteArrayLiteral("/v1/axwright/latest");
 
 const QString prosePlain = QStringLiteral(
     "The library is lighter. Music will carry the decree to every device shortly. The names of the struck endure only in the Roll.");
-
-QByteArray warrantBody(double issuedAt, const QList<std::pair<QString, QString>> &subjects, double servedAt = 0)
-{
-    QJsonArray list;
-    int catalog = 1000;
-    for (const auto &[name, artist] : subjects) {
-        list.append(QJsonObject{{QStringLiteral("catalogID"), QString::number(++catalog)},
-                                {QStringLiteral("name"), name},
-                                {QStringLiteral("artist"), artist}});
-    }
-    const QJsonObject warrant{{QStringLiteral("issuedAt"), issuedAt},
-                              {QStringLiteral("subjects"), list},
-                              {QStringLiteral("servedAt"), servedAt}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("warrant"), warrant}}).toJson(QJsonDocument::Compact);
-}
 
 mode_t modeOf(const QString &path)
 {
@@ -314,7 +297,7 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     // The court's warrant names two of them (one in other case and spacing) and one this library lacks.
     const QString token = QStringLiteral("e2e-token-7f3a9c");
     m_court->enqueue(claimPath, TestCourt::Answer::json(200, QJsonDocument(QJsonObject{{"token", token}}).toJson()));
-    m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1772875800000.0, {
+    m_court->setDefault(fetchPath, TestCourt::Answer::json(200, warrantBody(1772875800000.0, {
         {"DUST TO  DUST", "sexton & sons"}, {"The Lost Chord", "Nobody Known"}, {"Last Rites", "Ossuary"}})));
 
     openOffice();
@@ -343,7 +326,7 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     }));
     QCOMPARE(ui().dividerY(), -1.0);
     QCOMPARE(ui().textOf("markedLine"), QStringLiteral("6 MARKED FOR EXECUTION"));
-    QVERIFY(received(warrantPath).isEmpty());
+    QVERIFY(received(fetchPath).isEmpty());
     keepShot("roster-unsworn");
 
     // 2. The pairing: a code typed loosely is tidied, sworn, and the court's warrant fetched.
@@ -363,8 +346,8 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     QCOMPARE(claims.size(), 1);
     QCOMPARE(claims[0].body, QByteArrayLiteral(R"({"code":"ABC12"})"));
     QVERIFY(!claims[0].hasHeader("x-axwright-token"));
-    QCOMPARE(received(warrantPath).size(), 1);
-    QCOMPARE(received(warrantPath)[0].header("x-axwright-token"), token.toUtf8());
+    QCOMPARE(received(fetchPath).size(), 1);
+    QCOMPARE(received(fetchPath)[0].header("x-axwright-token"), token.toUtf8());
     // The token is kept where only this user can read it, never among the preferences.
     TokenStore kept(m_service, QStringLiteral("court-token"));
     QCOMPARE(QCoro::waitFor(kept.read()), std::optional<QString>(token));
@@ -380,8 +363,8 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     awaitRoster();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(received(warrantPath).size(), 2);
-    QCOMPARE(received(warrantPath)[1].header("x-axwright-token"), token.toUtf8());
+    QCOMPARE(received(fetchPath).size(), 2);
+    QCOMPARE(received(fetchPath)[1].header("x-axwright-token"), token.toUtf8());
     QCOMPARE(ui().textOf("warrantLine"), QStringLiteral("BY WARRANT OF THE COURT · ISSUED 7 MARCH 2026 AT 15:00"));
     QCOMPARE(ui().textOf("warrantTally"),
              QStringLiteral("3 NAMED BY THE COURT · 1 ABSENT FROM THIS LIBRARY · 4 MORE ON THE BLOCK, LEFT STANDING"));
@@ -423,7 +406,7 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     awaitRoster();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(received(warrantPath).size(), 3);
+    QCOMPARE(received(fetchPath).size(), 3);
     QTRY_COMPARE(ui().rosterRows(), chosen);
 
     // 5. The writ: the phrase names the two marked subjects; the seal is held for two seconds.
@@ -486,13 +469,13 @@ void EndToEndTest::pairedRosterIsCarriedOut()
     QCOMPARE(m_workspace.arguments("openFile"), QStringList{rollPath(rolls[0])});
 
     // 11. The court records the service; adjourning reads what is left of The Block, under no warrant.
-    m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1772875800000.0, {
+    m_court->setDefault(fetchPath, TestCourt::Answer::json(200, warrantBody(1772875800000.0, {
         {"DUST TO  DUST", "sexton & sons"}, {"The Lost Chord", "Nobody Known"}, {"Last Rites", "Ossuary"}}, 1772900000000.0)));
     clickButton("ADJOURN");
     awaitRoster();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(received(warrantPath).size(), 4);
+    QCOMPARE(received(fetchPath).size(), 4);
     QCOMPARE(ui().textOf("sourceLine"), QStringLiteral("AS RECEIVED FROM THE BLOCK · 4 SUBJECTS"));
     QTRY_COMPARE(ui().rosterRows(), (QStringList{
         "001 Gallows Hymn · The Hangmen · Rope Songs · [x]",
@@ -519,7 +502,7 @@ void EndToEndTest::stayedSentencesAreRetried()
     };
     const auto ids = m_music->addSongs(songs);
     m_music->toBlock(ids);
-    m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
+    m_court->setDefault(fetchPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
         {"Alpha Hymn", "Ossuary"}, {"Bell Toll", "Sexton"}, {"Cold Iron", "Gravedigger"}, {"Dirge", "Mourners"}})));
 
     // Sworn in an earlier session: the token waits in the store.
@@ -757,7 +740,7 @@ void EndToEndTest::consentWithdrawnMidRunVoidsTheWarrant()
     };
     const auto ids = m_music->addSongs(songs);
     m_music->toBlock(ids);
-    m_court->setDefault(warrantPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
+    m_court->setDefault(fetchPath, TestCourt::Answer::json(200, warrantBody(1781003700000.0, {
         {"Ashen", "Cinder"}, {"Barrow", "Mound"}, {"Crypt", "Vault"}, {"Dolour", "Grief"}})));
     const QString token = QStringLiteral("e2e-token-consent");
     QVERIFY(QCoro::waitFor(m_store->write(token)));

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "support/XKeyboard.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -51,7 +53,6 @@ private:
     [[nodiscard]] qsizetype count(const QByteArray &line, qsizetype from) const;
     [[nodiscard]] bool idleSince(qsizetype from) const;
     void readLines();
-    [[nodiscard]] quint8 keycodeOf(quint32 keysym) const;
     bool throttle(bool on);
     void stop(bool on);
     static void waitUntil(const QElapsedTimer &wall, qint64 at);
@@ -85,27 +86,9 @@ void SealOnXTest::initTestCase()
     std::unique_ptr<xcb_get_keyboard_control_reply_t, decltype(&std::free)> control(
         xcb_get_keyboard_control_reply(m_x, xcb_get_keyboard_control(m_x), nullptr), &std::free);
     QVERIFY(control && control->global_auto_repeat == XCB_AUTO_REPEAT_MODE_ON);
-    m_space = keycodeOf(0x20);
-    m_f12 = keycodeOf(0xffc9);
+    m_space = keycodeOfKeysym(m_x, 0x20);
+    m_f12 = keycodeOfKeysym(m_x, 0xffc9);
     QVERIFY(m_space && m_f12);
-}
-
-quint8 SealOnXTest::keycodeOf(quint32 keysym) const
-{
-    const auto *setup = xcb_get_setup(m_x);
-    const auto first = setup->min_keycode;
-    const auto count = quint8(setup->max_keycode - first + 1);
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
-        xcb_get_keyboard_mapping_reply(m_x, xcb_get_keyboard_mapping(m_x, first, count), nullptr), &std::free);
-    if (!mapping)
-        return 0;
-    const auto *syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    const int perCode = mapping->keysyms_per_keycode;
-    for (int code = 0; code < count; ++code) {
-        if (syms[code * perCode] == keysym)
-            return quint8(first + code);
-    }
-    return 0;
 }
 
 void SealOnXTest::init()

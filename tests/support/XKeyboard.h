@@ -11,6 +11,25 @@
 #include <cstdlib>
 #include <memory>
 
+// The keycode that gives the keysym unshifted on the server's keyboard, or 0 when none does.
+inline quint8 keycodeOfKeysym(xcb_connection_t *x, quint32 keysym)
+{
+    const auto *setup = xcb_get_setup(x);
+    const auto first = setup->min_keycode;
+    const auto count = quint8(setup->max_keycode - first + 1);
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(x, xcb_get_keyboard_mapping(x, first, count), nullptr), &std::free);
+    if (!mapping)
+        return 0;
+    const auto *syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code) {
+        if (syms[code * perCode] == keysym)
+            return quint8(first + code);
+    }
+    return 0;
+}
+
 class XKeyboard
 {
 public:
@@ -108,23 +127,7 @@ private:
         xcb_test_fake_input(m_x, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_x);
     }
-    [[nodiscard]] quint8 keycodeOf(quint32 keysym) const
-    {
-        const auto *setup = xcb_get_setup(m_x);
-        const auto first = setup->min_keycode;
-        const auto count = quint8(setup->max_keycode - first + 1);
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
-            xcb_get_keyboard_mapping_reply(m_x, xcb_get_keyboard_mapping(m_x, first, count), nullptr), &std::free);
-        if (!mapping)
-            return 0;
-        const auto *syms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        const int perCode = mapping->keysyms_per_keycode;
-        for (int code = 0; code < count; ++code) {
-            if (syms[code * perCode] == keysym)
-                return quint8(first + code);
-        }
-        return 0;
-    }
+    [[nodiscard]] quint8 keycodeOf(quint32 keysym) const { return keycodeOfKeysym(m_x, keysym); }
 
     xcb_connection_t *m_x = nullptr;
     xcb_window_t m_root = 0;
